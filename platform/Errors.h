@@ -1,0 +1,60 @@
+#pragma once
+// The program's error classes. Each carries the exact message that the learner sees in the
+// error box (before the full stop rule of ErrorText.h is applied).
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace platform {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message);
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.c_str(); }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// A string list read outside 0..count-1: "List index out of bounds (%d)".
+class EListError : public Exception {
+public:
+    explicit EListError(int index);
+};
+
+// A file that cannot be opened for reading: "Cannot open file %s".
+class EFOpenError : public Exception {
+public:
+    explicit EFOpenError(const QString& fileName);
+};
+
+// A text-file read that failed, by its error code ("File not found", "I/O error %d", ...).
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int code);
+    int code() const noexcept { return m_code; }
+    static QString messageFor(int code);
+    // Maps a POSIX errno onto the codes of the message table.
+    static int codeFromErrno(int err);
+
+private:
+    int m_code;
+};
+
+// A text that is not a decimal integer: "'%s' is not a valid integer value".
+class EConvertError : public Exception {
+public:
+    explicit EConvertError(const QString& text);
+};
+
+// A picture that cannot be decoded ("Bitmap image is not valid", "Unknown picture file
+// extension (.%s)", ...).
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+
+} // namespace platform

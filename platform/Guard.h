@@ -1,0 +1,42 @@
+#pragma once
+// Every event handler runs inside guarded(): a failure ends the handler where it happened, is
+// shown in the program's error box and the event loop goes on. No exception reaches Qt.
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace platform {
+
+// Receives the text of the error box (after the full stop rule). Tests install a recorder;
+// an empty sink restores the message box.
+using ErrorSink = std::function<void(const QString& text)>;
+void setErrorSink(ErrorSink sink);
+
+// The program's title, the caption of the error box.
+QString applicationTitle();
+
+// Shows the error box for a failure.
+void reportError(const std::exception& error) noexcept;
+void reportErrorText(const QString& message) noexcept;
+
+template <class F> void guarded(F&& handler) noexcept
+{
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& error) {
+        reportError(error);
+    } catch (...) {
+        reportErrorText(QStringLiteral("Unknown error"));
+    }
+}
+
+// A slot that runs a handler inside the guard: connect(sender, &X::signal, receiver,
+// guard([&] { ... })).
+template <class F> auto guard(F handler)
+{
+    return [handler = std::move(handler)](auto&&...) { guarded(handler); };
+}
+
+} // namespace platform
