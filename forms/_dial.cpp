@@ -1,0 +1,6 @@
+#include "forms/_dial.h"
+
+TForm4::TForm4(QWidget* parent)
+    : QDialog(parent)
+{
+}

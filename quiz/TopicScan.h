@@ -1,0 +1,22 @@
+#pragma once
+// The topic scan: every "*.klt" entry of a folder, in the folder's order, with its title.
+
+#include "platform/Errors.h"
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quiz {
+
+struct Topic {
+    std::string file;  // the entry's name, without folder (file-system bytes)
+    std::string title; // the first line, Windows-1251 bytes, up to CR, LF, byte 26, NUL or end
+};
+
+// An entry that cannot be opened or read is passed to onError (EInOutError) and skipped.
+std::vector<Topic> scanTopics(const QString& dir,
+                              const std::function<void(const platform::Exception&)>& onError);
+
+} // namespace quiz
