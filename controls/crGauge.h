@@ -1,0 +1,58 @@
+#pragma once
+// TcrGauge: a percentage as a pie, a sector clockwise from twelve o'clock over a disc, ringed
+// in black. Only the pie kind without text is drawn.
+
+#include "platform/Colors.h"
+
+#include <QWidget>
+#include <cstdint>
+
+class QPainter;
+
+enum TGaugeKind : std::uint8_t { gkText, gkHorizontalBar, gkVerticalBar, gkPie, gkNeedle };
+enum class TGaugeBorderStyle { bsNone, bsSingle };
+
+class TcrGauge : public QWidget {
+    Q_OBJECT
+public:
+    explicit TcrGauge(QWidget* parent = nullptr);
+
+    TGaugeKind kind() const { return m_kind; }
+    void setKind(TGaugeKind kind);
+    bool showText() const { return m_showText; }
+    void setShowText(bool show);
+    TGaugeBorderStyle borderStyle() const { return m_borderStyle; }
+    void setBorderStyle(TGaugeBorderStyle style);
+    platform::TColor foreColor() const { return m_foreColor; }
+    void setForeColor(platform::TColor color);
+    platform::TColor backColor() const { return m_backColor; }
+    void setBackColor(platform::TColor color);
+    // The control's own colour, the parent's (clBtnFace) unless set.
+    platform::TColor color() const { return m_color; }
+    void setColor(platform::TColor color);
+    int minValue() const { return m_minValue; }
+    void setMinValue(int value);
+    int maxValue() const { return m_maxValue; }
+    void setMaxValue(int value);
+    int progress() const { return m_progress; }
+    void setProgress(int value);
+    int progressPercent() const;
+
+    void paintGauge(QPainter& painter);
+    int paintCount() const { return m_paintCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TGaugeKind m_kind = gkHorizontalBar;
+    bool m_showText = true;
+    TGaugeBorderStyle m_borderStyle = TGaugeBorderStyle::bsSingle;
+    platform::TColor m_foreColor = platform::clBlack;
+    platform::TColor m_backColor = platform::clWhite;
+    platform::TColor m_color = platform::clBtnFace;
+    int m_minValue = 0;
+    int m_maxValue = 100;
+    int m_progress = 0;
+    int m_paintCount = 0;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// TcrLabel: a label that draws its caption with a drop shadow, or raised or recessed. It paints
+// over its parent's surface; a write that changes nothing repaints nothing.
+
+#include "platform/Colors.h"
+
+#include <QFont>
+#include <QWidget>
+#include <cstdint>
+
+class QPainter;
+
+enum TTextStyle : std::uint8_t { tsRaised = 0, tsRecessed = 1, tsShadow = 2 };
+enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TcrLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TcrLabel(QWidget* parent = nullptr);
+
+    // From the plain label.
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+    QFont labelFont() const { return m_font; }
+    void setLabelFont(const QFont& font);
+    platform::TColor fontColor() const { return m_fontColor; }
+    void setFontColor(platform::TColor color);
+    platform::TColor color() const { return m_color; }
+    void setColor(platform::TColor color);
+    TAlignment alignment() const { return m_alignment; }
+    void setAlignment(TAlignment alignment);
+    bool autoSize() const { return m_autoSize; }
+    void setAutoSize(bool autoSize);
+    bool transparent() const { return m_transparent; }
+    void setTransparent(bool transparent);
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool wordWrap);
+    bool showAccelChar() const { return m_showAccelChar; }
+    void setShowAccelChar(bool show);
+
+    // Its own.
+    platform::TColor shadowColor() const { return m_shadowColor; }
+    void setShadowColor(platform::TColor color);
+    int shadowDepth() const { return m_shadowDepth; }
+    void setShadowDepth(int depth);
+    TTextStyle textStyle() const { return m_textStyle; }
+    void setTextStyle(TTextStyle style);
+
+    // Draws the label into a painter whose origin is the label's top-left corner.
+    void paintLabel(QPainter& painter);
+    // Counts paints, so tests can see that a write repainted (or did not).
+    int paintCount() const { return m_paintCount; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void adjustBounds();
+
+    QString m_caption;
+    QFont m_font;
+    platform::TColor m_fontColor = platform::clWindowText;
+    platform::TColor m_color = platform::clBtnFace;
+    TAlignment m_alignment = TAlignment::taLeftJustify;
+    bool m_autoSize = true;
+    bool m_transparent = false;
+    bool m_wordWrap = false;
+    bool m_showAccelChar = true;
+    TTextStyle m_textStyle = tsRecessed;
+    platform::TColor m_shadowColor = platform::clBtnShadow;
+    int m_shadowDepth = 2;
+    int m_paintCount = 0;
+};
