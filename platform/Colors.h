@@ -9,7 +9,9 @@ namespace platform {
 
 using TColor = std::int32_t;
 
-constexpr TColor systemColor(int index) { return TColor(0x80000000u | unsigned(index)); }
+constexpr TColor systemColor(int index) {
+    return TColor(0x80000000u | unsigned(index));
+}
 
 inline constexpr TColor clWindowText = systemColor(0x08);
 inline constexpr TColor clBtnFace = systemColor(0x0F);

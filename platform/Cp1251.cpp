@@ -5,14 +5,12 @@
 
 namespace platform {
 
-QString fromCp1251(std::string_view bytes)
-{
+QString fromCp1251(std::string_view bytes) {
     QStringDecoder decoder("windows-1251");
     return decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
-std::string toCp1251(const QString& text)
-{
+std::string toCp1251(const QString& text) {
     QStringEncoder encoder("windows-1251");
     const QByteArray bytes = encoder.encode(text);
     return std::string(bytes.constData(), size_t(bytes.size()));

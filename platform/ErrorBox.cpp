@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/ErrorText.h"
+#include "platform/Errors.h"
 #include "platform/Guard.h"
 
 #include <QApplication>
@@ -8,19 +8,21 @@
 namespace platform {
 
 namespace {
-ErrorSink& sink()
-{
+ErrorSink& sink() {
     static ErrorSink current;
     return current;
 }
 } // namespace
 
-void setErrorSink(ErrorSink newSink) { sink() = std::move(newSink); }
+void setErrorSink(ErrorSink newSink) {
+    sink() = std::move(newSink);
+}
 
-QString applicationTitle() { return QStringLiteral("Проверка знаний"); }
+QString applicationTitle() {
+    return QStringLiteral("Проверка знаний");
+}
 
-void reportErrorText(const QString& message) noexcept
-{
+void reportErrorText(const QString& message) noexcept {
     try {
         const QString text = withFullStop(message);
         if (sink()) {
@@ -35,8 +37,7 @@ void reportErrorText(const QString& message) noexcept
     }
 }
 
-void reportError(const std::exception& error) noexcept
-{
+void reportError(const std::exception& error) noexcept {
     if (const auto* own = dynamic_cast<const Exception*>(&error))
         reportErrorText(own->message());
     else

@@ -2,8 +2,7 @@
 
 namespace platform {
 
-QString withFullStop(const QString& message)
-{
+QString withFullStop(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + u'.';
     return message;

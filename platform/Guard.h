@@ -21,8 +21,7 @@ QString applicationTitle();
 void reportError(const std::exception& error) noexcept;
 void reportErrorText(const QString& message) noexcept;
 
-template <class F> void guarded(F&& handler) noexcept
-{
+template <class F> void guarded(F&& handler) noexcept {
     try {
         std::forward<F>(handler)();
     } catch (const std::exception& error) {
@@ -34,8 +33,7 @@ template <class F> void guarded(F&& handler) noexcept
 
 // A slot that runs a handler inside the guard: connect(sender, &X::signal, receiver,
 // guard([&] { ... })).
-template <class F> auto guard(F handler)
-{
+template <class F> auto guard(F handler) {
     return [handler = std::move(handler)](auto&&...) { guarded(handler); };
 }
 

@@ -7,8 +7,7 @@
 
 namespace platform {
 
-void applyLook(QApplication& app)
-{
+void applyLook(QApplication& app) {
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
@@ -36,8 +35,7 @@ void applyLook(QApplication& app)
     app.setFont(makeFont(QStringLiteral("MS Sans Serif"), 11));
 }
 
-QFont makeFont(const QString& family, int pixelHeight, bool bold)
-{
+QFont makeFont(const QString& family, int pixelHeight, bool bold) {
     QFont font(family);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);

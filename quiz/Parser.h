@@ -18,7 +18,8 @@ struct ParsedTest {
 // blocks. Throws EListError when the steps run past the last line, and refuses a file with more
 // than ten questions or none ("В тесте больше десяти вопросов.", "В тесте нет ни одного
 // вопроса.") with platform::Exception.
-ParsedTest parseTest(const platform::StringList& lines, std::array<kltRec, kMaxQuestions + 1>& store,
+ParsedTest parseTest(const platform::StringList& lines,
+                     std::array<kltRec, kMaxQuestions + 1>& store,
                      const std::function<void(const std::string& title)>& onTitle = {});
 
 } // namespace quiz

@@ -5,10 +5,10 @@
 
 namespace quiz {
 
-QString firstHeader(int position, int correct);  // "Вопрос №1.  Правильных ответов: 0." (two blanks)
-QString nextHeader(int position, int correct);   // "Вопрос №3. Правильных ответов: 2."
-QString reviewHeader(int position);              // "Вопрос №4."
-QString rightAnswerLine(int key);                // "Правильный ответ: 3"
+QString firstHeader(int position, int correct); // "Вопрос №1.  Правильных ответов: 0." (two blanks)
+QString nextHeader(int position, int correct); // "Вопрос №3. Правильных ответов: 2."
+QString reviewHeader(int position);            // "Вопрос №4."
+QString rightAnswerLine(int key);              // "Правильный ответ: 3"
 QString rightPercentLine(int percent);           // "Правильных ответов: 66%"
 QString wrongPercentLine(int percent);           // "Неправильных ответов: 33%"
 QString timeSpentLine(const QString& clockText); // "Затраченное время: 00:01:07"
