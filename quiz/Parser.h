@@ -5,11 +5,26 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quiz {
 
+// The four marker lines, in Windows-1251 bytes: \в\ question, \и\ picture, \о\ answers and
+// \к\ key. A line is a marker only when it is exactly these three bytes.
+inline constexpr std::string_view kQuestionMarker = "\x5C\xE2\x5C";
+inline constexpr std::string_view kPictureMarker = "\x5C\xE8\x5C";
+inline constexpr std::string_view kAnswersMarker = "\x5C\xEE\x5C";
+inline constexpr std::string_view kKeyMarker = "\x5C\xEA\x5C";
+
+// The picture of a question whose block names none.
+inline constexpr std::string_view kDefaultPicture = "default.bmp";
+
+// The refusals of a file that the store cannot hold or that asks nothing.
+QString tooManyQuestionsMessage(); // "В тесте больше десяти вопросов."
+QString noQuestionMessage();       // "В тесте нет ни одного вопроса."
+
 struct ParsedTest {
-    int count = 0;       // number of question blocks, 1..10
+    int count = 0;       // number of question blocks, 1..10 (0..10 from readTestBlocks)
     std::string keyLine; // the line after the key marker
 };
 
@@ -21,5 +36,11 @@ struct ParsedTest {
 ParsedTest parseTest(const platform::StringList& lines,
                      std::array<kltRec, kMaxQuestions + 1>& store,
                      const std::function<void(const std::string& title)>& onTitle = {});
+
+// The same steps without the refusal of a file with no question: a key marker before any
+// question marker yields a count of 0 and the line after it as the key line.
+ParsedTest readTestBlocks(const platform::StringList& lines,
+                          std::array<kltRec, kMaxQuestions + 1>& store,
+                          const std::function<void(const std::string& title)>& onTitle = {});
 
 } // namespace quiz

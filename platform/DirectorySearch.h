@@ -1,0 +1,28 @@
+#pragma once
+// The file-search and first-line services of the topic menu: which entries of a folder match a
+// name pattern, and the first line of a text file. Both work on file-system bytes.
+
+#include <QString>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// True when name matches pattern ('*' any run of bytes, '?' one byte), ASCII letters compared
+// without regard to case.
+bool matchesPattern(std::string_view name, std::string_view pattern);
+
+// The names (without folder) of every entry of dir that matches pattern, of any kind (files,
+// folders, links), in the order in which the file system delivers them; nothing is sorted.
+// A folder that cannot be read gives no entries.
+std::vector<std::string> findEntries(const QString& dir, std::string_view pattern);
+
+// The bytes of the file's first line: from the start up to, not including, the first CR, LF,
+// byte 26 or NUL, or the end of the file. Throws EInOutError (codes of
+// EInOutError::codeFromErrno) when the entry cannot be opened or read, so a folder gives
+// "File access denied".
+std::string readFirstLine(const std::string& nativePath);
+std::string readFirstLine(const QString& path);
+
+} // namespace platform
