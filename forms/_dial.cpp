@@ -1,4 +1,96 @@
 #include "forms/_dial.h"
 
+#include "controls/crLabel.h"
+#include "forms/TopLineBevel.h"
+#include "forms/_kelto.h"
+#include "platform/BitBtn.h"
+#include "platform/Guard.h"
+#include "platform/Look.h"
+#include "platform/WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace {
+
+TcrLabel* verdictLine(QWidget* parent, int top) {
+    auto* label = new TcrLabel(parent);
+    label->setAutoSize(false);
+    label->setGeometry(4, top, 233, 22);
+    label->setAlignment(TAlignment::taCenter);
+    label->setLabelFont(platform::makeFont(QStringLiteral("Courier New"), 19, true));
+    label->setTransparent(true);
+    label->setShadowDepth(1);
+    label->setTextStyle(tsShadow);
+    label->setCaption(QStringLiteral("-"));
+    return label;
+}
+
+} // namespace
+
 TForm4::TForm4(QWidget* parent)
-    : QDialog(parent) {}
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowStaysOnTopHint) {
+    setWindowTitle(QStringLiteral("Результат"));
+    setFixedSize(241, 133);
+    setFont(platform::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    setModal(true);
+
+    crLabel1 = verdictLine(this, 20);
+    crLabel2 = verdictLine(this, 52);
+
+    Bevel1 = new TopLineBevel(this);
+    Bevel1->setGeometry(4, 96, 233, 9);
+
+    BitBtn1 = new platform::TBitBtn(this);
+    BitBtn1->setGeometry(160, 104, 77, 25);
+    BitBtn1->setKind(platform::TBitBtnKind::bkOK);
+    BitBtn1->setCaption(QStringLiteral("Ok"));
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, platform::guard([this] {
+                // As with every OK button: the modal result first, then the button's handler.
+                setResult(QDialog::Accepted);
+                BitBtn1Click();
+            }));
+
+    platform::centreOnFirstShow(this);
+}
+
+void TForm4::setVerdict(platform::TColor font, platform::TColor shadow, const QString& first,
+                        const QString& second) {
+    crLabel1->setFontColor(font);
+    crLabel1->setShadowColor(shadow);
+    crLabel1->setCaption(first);
+    crLabel2->setFontColor(font);
+    crLabel2->setShadowColor(shadow);
+    crLabel2->setCaption(second);
+}
+
+void TForm4::FormShow() {
+    Form2->setTimer1Enabled(false);
+}
+
+void TForm4::BitBtn1Click() {
+    // Hiding ends the modal wait.
+    hide();
+    Form2->setTimer1Enabled(true);
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    platform::guarded([this] { FormShow(); });
+}
+
+void TForm4::keyPressEvent(QKeyEvent* event) {
+    // The dialog has no cancel button: Esc does nothing, only "Ok" closes it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TForm4::closeEvent(QCloseEvent* event) {
+    // No close box either; a close from outside would leave the clock stopped.
+    event->ignore();
+}

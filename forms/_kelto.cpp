@@ -1,10 +1,339 @@
 #include "forms/_kelto.h"
 
-TForm2::TForm2(QWidget* parent)
-    : QWidget(parent) {}
-
+#include "controls/crLabel.h"
+#include "controls/crprgbar.h"
+#include "forms/TopLineBevel.h"
+#include "forms/_dial.h"
+#include "forms/_result.h"
+#include "forms/main.h"
+#include "platform/BitBtn.h"
+#include "platform/Cp1251.h"
+#include "platform/Errors.h"
+#include "platform/Guard.h"
+#include "platform/Look.h"
+#include "platform/Picture.h"
+#include "platform/TImage.h"
+#include "platform/WindowPlacement.h"
+#include "quiz/Clock.h"
+#include "quiz/Scoring.h"
 #include "quiz/StartTest.h"
+#include "quiz/TestState.h"
+#include "quiz/Texts.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <exception>
+#include <vector>
+
+using platform::TColor;
+
+namespace {
+
+const QString kCourier = QStringLiteral("Courier New");
+
+QString joinedLines(const platform::StringList& list) {
+    QStringList lines;
+    lines.reserve(list.count());
+    for (const std::string& line : list.lines())
+        lines << platform::fromCp1251(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setFixedSize(609, 382);
+    setFont(platform::makeFont(QStringLiteral("MS Sans Serif"), 11));
+
+    crLabel1 = new TcrLabel(this);
+    crLabel1->move(8, 4);
+    crLabel1->setLabelFont(platform::makeFont(kCourier, 19, true));
+    crLabel1->setFontColor(platform::clNavy);
+    crLabel1->setShadowColor(platform::clGray);
+    crLabel1->setShadowDepth(1);
+    crLabel1->setTextStyle(tsShadow);
+    crLabel1->setCaption(QString());
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setGeometry(504, 4, 101, 24);
+    Edit1->setReadOnly(true);
+    Edit1->setFont(platform::makeFont(kCourier, 13, true));
+    QPalette editPalette = Edit1->palette();
+    editPalette.setColor(QPalette::Base, platform::toQColor(platform::clBtnFace));
+    Edit1->setPalette(editPalette);
+    Edit1->setAccessibleName(QStringLiteral("Затраченное время"));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(4, 32, 393, 201);
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setFont(platform::makeFont(kCourier, 15));
+    Memo1->setPlainText(QStringLiteral("Memo1"));
+
+    Panel1 = new QFrame(this);
+    Panel1->setGeometry(404, 32, 202, 202);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Sunken);
+    Panel1->setLineWidth(1);
+
+    Image1 = new platform::TImage(Panel1);
+    Image1->setGeometry(1, 1, 200, 200);
+
+    Bevel1 = new TopLineBevel(this);
+    Bevel1->setGeometry(4, 240, 601, 9);
+
+    m_optionGroup = new QButtonGroup(this);
+    m_optionGroup->setExclusive(true);
+    std::array<QLabel*, 4> numbers{};
+    for (int k = 1; k <= 4; ++k) {
+        const int top = 248 + 24 * (k - 1);
+        auto* number = new QLabel(QStringLiteral("%1.").arg(k), this);
+        number->setGeometry(8, top, 16, 16);
+        number->setFont(platform::makeFont(kCourier, 13));
+        numbers[size_t(k - 1)] = number;
+
+        auto* option = new QRadioButton(this);
+        option->setGeometry(28, top, 577, 17);
+        option->setFont(platform::makeFont(kCourier, 13));
+        option->setAutoFillBackground(true);
+        m_optionGroup->addButton(option, k);
+        number->setBuddy(option);
+        m_options[size_t(k - 1)] = option;
+        m_optionColors[size_t(k - 1)] = platform::clBtnFace - 1; // forces the first write
+        setOptionColor(k, platform::clBtnFace);
+    }
+    Label1 = numbers[0];
+    Label2 = numbers[1];
+    Label3 = numbers[2];
+    Label4 = numbers[3];
+    RadioButton1 = m_options[0];
+    RadioButton2 = m_options[1];
+    RadioButton3 = m_options[2];
+    RadioButton4 = m_options[3];
+    // A mark by any means (a click, the keyboard, a screen reader's toggle) runs the handler;
+    // an unmark, which only the program does, runs none.
+    const auto onMark = [this](void (TForm2::*handler)()) {
+        return [this, handler](bool checked) {
+            if (checked)
+                platform::guarded([&] { (this->*handler)(); });
+        };
+    };
+    connect(RadioButton1, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton1Click));
+    connect(RadioButton2, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton2Click));
+    connect(RadioButton3, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton3Click));
+    connect(RadioButton4, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton4Click));
+
+    Bevel2 = new TopLineBevel(this);
+    Bevel2->setGeometry(4, 344, 601, 9);
+
+    crProgressBar1 = new TcrProgressBar(this);
+    crProgressBar1->setGeometry(4, 352, 485, 25);
+    crProgressBar1->setColor(platform::clNavy);
+    crProgressBar1->setStep(2);
+    crProgressBar1->setBorderSize(2);
+
+    BitBtn1 = new platform::TBitBtn(this);
+    BitBtn1->setGeometry(496, 352, 109, 25);
+    BitBtn1->setKind(platform::TBitBtnKind::bkOK);
+    BitBtn1->setCaption(QStringLiteral("Продолжить"));
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, platform::guard([this] { Button1Click(); }));
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, platform::guard([this] { Timer1Timer(); }));
+
+    setTabOrder(Memo1, RadioButton1);
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, RadioButton3);
+    setTabOrder(RadioButton3, RadioButton4);
+    setTabOrder(RadioButton4, Edit1);
+    setTabOrder(Edit1, BitBtn1);
+    setTabOrder(BitBtn1, Panel1);
+
+    platform::centreOnFirstShow(this);
+}
+
+void TForm2::setOptionColor(int k, TColor color) {
+    TColor& stored = m_optionColors[size_t(k - 1)];
+    if (stored == color)
+        return;
+    stored = color;
+    QRadioButton* button = option(k);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Window, platform::toQColor(color));
+    button->setPalette(palette);
+}
+
+void TForm2::unmarkOption(int k) {
+    // An exclusive group keeps its marked button marked; lift the rule for the moment.
+    m_optionGroup->setExclusive(false);
+    option(k)->setChecked(false);
+    m_optionGroup->setExclusive(true);
+}
+
+void TForm2::setTimer1Enabled(bool enabled) {
+    if (!enabled)
+        Timer1->stop();
+    else if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // Continue is the window's default button: Enter anywhere in the window presses it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && BitBtn1->isEnabled() &&
+        BitBtn1->isVisible()) {
+        BitBtn1->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TForm2::LoadImage(int n) {
+    const std::string& name = quiz::Questions[size_t(quiz::Order[size_t(n)])].Picture;
+    try {
+        Image1->setPicture(platform::loadPicture(name));
+        return;
+    } catch (const platform::EInvalidGraphic&) {
+    } catch (const platform::EInOutError&) {
+    }
+    Image1->setPicture(platform::loadPicture("default.bmp"));
+}
+
+void TForm2::ShowQuestion(int p) {
+    const quiz::kltRec& record = quiz::Questions[size_t(quiz::Order[size_t(p)])];
+    std::vector<std::exception_ptr> failures;
+
+    Memo1->setPlainText(joinedLines(record.Question));
+
+    try {
+        LoadImage(p);
+    } catch (const std::exception&) {
+        failures.push_back(std::current_exception());
+        // The picture of the previous question must not stand beside this one's text.
+        try {
+            Image1->setPicture(platform::loadPicture("default.bmp"));
+        } catch (const std::exception&) {
+            Image1->setPicture(QImage());
+        }
+    }
+
+    bool captionFailed = false;
+    for (int k = 1; k <= 4; ++k) {
+        QString caption;
+        try {
+            caption = platform::fromCp1251(record.Answers.get(k - 1));
+        } catch (const std::exception&) {
+            // Only the first missing line is reported; the later options are just as empty.
+            if (!captionFailed)
+                failures.push_back(std::current_exception());
+            captionFailed = true;
+        }
+        option(k)->setText(caption);
+    }
+
+    for (const std::exception_ptr& failure : failures) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            platform::reportError(error);
+        }
+    }
+}
+
+void TForm2::RadioButton1Click() {
+    BitBtn1->setEnabled(true);
+}
+
+void TForm2::RadioButton2Click() {
+    BitBtn1->setEnabled(true);
+}
+
+void TForm2::RadioButton3Click() {
+    BitBtn1->setEnabled(true);
+}
+
+void TForm2::RadioButton4Click() {
+    BitBtn1->setEnabled(true);
+}
+
+void TForm2::Timer1Timer() {
+    quiz::Tick();
+    Edit1->setText(quiz::clockText(quiz::Hours, quiz::Minutes, quiz::Seconds));
+}
+
+void TForm2::MarkAnswer(int n) {
+    quiz::Given[size_t(n)] = quiz::Choice;
+    platform::TBitBtn* button = Form3->reviewButton(n);
+    button->setVisible(true);
+    const bool right = quiz::Key[size_t(n)] == quiz::Choice;
+    if (right)
+        button->setKind(platform::TBitBtnKind::bkYes);
+    button->setCaption(QString());
+    Form3->describeReviewButton(n, right);
+}
+
+void TForm2::Button1Click() {
+    for (int k = 1; k <= 4; ++k)
+        setOptionColor(k, platform::clBtnFace);
+    if (quiz::ReviewMode) {
+        hide();
+        Form3->show();
+        return;
+    }
+    BitBtn1->setEnabled(false);
+    for (int k = 1; k <= 4; ++k) {
+        if (option(k)->isChecked()) {
+            quiz::Choice = k;
+            unmarkOption(k);
+        }
+    }
+    MarkAnswer(quiz::Position);
+    const int key = quiz::Key[size_t(quiz::Position)];
+    if (key == quiz::Choice) {
+        ++quiz::CorrectCount;
+        Form4->setVerdict(platform::clGreen, platform::clLime, QStringLiteral("Ответ правильный."),
+                          QStringLiteral("Поздравляю!"));
+    } else {
+        Form4->setVerdict(platform::clMaroon, platform::clRed, QStringLiteral("Неправильно!"),
+                          quiz::rightAnswerLine(key));
+    }
+    Form4->exec();
+    --quiz::Remaining;
+    crProgressBar1->setPercent(quiz::PercentOf(quiz::Position, quiz::QuestionCount));
+    ++quiz::Position;
+    if (quiz::Remaining >= 2) {
+        ShowQuestion(quiz::Position);
+        crLabel1->setCaption(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
+    } else {
+        Form3->ShowResults();
+    }
+}
 
 void StartTest(int count, const std::string& keyLine) {
-    quiz::startTestState(count, keyLine);
+    quiz::startTestState(count, keyLine, [] { Form3->resetReviewRow(); });
+    // A mark left by a review must not stand in the new test.
+    for (int k = 1; k <= 4; ++k)
+        Form2->unmarkOption(k);
+    Form2->ShowQuestion(1);
+    Form2->crLabel1->setCaption(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    Form1->hide();
+    Form2->show();
+    Form2->crProgressBar1->setPercent(0);
+    quiz::Hours = 0;
+    quiz::Minutes = 0;
+    quiz::Seconds = 0;
+    Form2->Edit1->setText(quiz::clockText(0, 0, 0));
+    Form2->setTimer1Enabled(true);
+    Form2->BitBtn1->setEnabled(false);
+    quiz::ReviewMode = false;
 }

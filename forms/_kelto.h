@@ -1,17 +1,89 @@
 #pragma once
-// The question window: one question of the running test, its clock and progress.
+// The question window: one question of the running test under its header, the clock, the
+// picture, the four options and the progress bar. Its Continue button takes and checks the
+// answer; in review it leads back to the results.
+
+#include "platform/Colors.h"
 
 #include <QWidget>
+#include <array>
+#include <string>
+
+class QButtonGroup;
+class QFrame;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTimer;
+class TcrLabel;
+class TcrProgressBar;
+class TopLineBevel;
+namespace platform {
+class TBitBtn;
+class TImage;
+} // namespace platform
 
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
+
+    TcrLabel* crLabel1;
+    QLineEdit* Edit1;
+    QPlainTextEdit* Memo1;
+    QFrame* Panel1;
+    platform::TImage* Image1;
+    TopLineBevel* Bevel1;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QRadioButton* RadioButton3;
+    QRadioButton* RadioButton4;
+    TopLineBevel* Bevel2;
+    TcrProgressBar* crProgressBar1;
+    platform::TBitBtn* BitBtn1;
+    QTimer* Timer1;
+
+    // Fills the memo, the picture and the four captions with the question at position p. A
+    // picture or an answer line that fails never leaves a piece of the previous question on
+    // screen: the fallback picture (or none) and an empty caption stand in, and the failure is
+    // reported once the screen is complete.
+    void ShowQuestion(int p);
+    // The picture of position n; a picture-format or input/output failure shows "default.bmp".
+    void LoadImage(int n);
+
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void Timer1Timer();
+    void Button1Click();
+    // Records the chosen option for position n and shows that position's review button.
+    void MarkAnswer(int n);
+
+    // Option k (1..4).
+    QRadioButton* option(int k) const { return m_options[size_t(k - 1)]; }
+    platform::TColor optionColor(int k) const { return m_optionColors[size_t(k - 1)]; }
+    void setOptionColor(int k, platform::TColor color);
+    void unmarkOption(int k);
+    // Enabling a stopped timer starts a full period; enabling a running one changes nothing.
+    void setTimer1Enabled(bool enabled);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::array<QRadioButton*, 4> m_options{};
+    std::array<platform::TColor, 4> m_optionColors{};
+    QButtonGroup* m_optionGroup;
 };
 
 inline TForm2* Form2 = nullptr;
-
-#include <string>
 
 // Turns a loaded test into a running one: the state, the first question, the switch from the
 // menu to the question window, the clock.

@@ -1,4 +1,210 @@
 #include "forms/_result.h"
 
+#include "controls/crGauge.h"
+#include "controls/crLabel.h"
+#include "forms/TopLineBevel.h"
+#include "forms/_kelto.h"
+#include "forms/main.h"
+#include "platform/BitBtn.h"
+#include "platform/Guard.h"
+#include "platform/Look.h"
+#include "platform/WindowPlacement.h"
+#include "quiz/Scoring.h"
+#include "quiz/TestState.h"
+#include "quiz/Texts.h"
+
+#include <QIcon>
+#include <QLineEdit>
+
+using platform::TBitBtnKind;
+using platform::TColor;
+
+namespace {
+
+TcrLabel* resultLabel(QWidget* parent, int left, int top, int pixelHeight, TColor font,
+                      TColor shadow, int depth, const QString& caption) {
+    auto* label = new TcrLabel(parent);
+    label->move(left, top);
+    label->setLabelFont(platform::makeFont(QStringLiteral("Courier New"), pixelHeight, true));
+    label->setTransparent(true);
+    label->setTextStyle(tsShadow);
+    label->setFontColor(font);
+    label->setShadowColor(shadow);
+    label->setShadowDepth(depth);
+    label->setCaption(caption);
+    return label;
+}
+
+void colourGradeLabel(TcrLabel* label, const quiz::GradeColors& colors) {
+    label->setFontColor(colors.font);
+    label->setShadowColor(colors.shadow);
+}
+
+} // namespace
+
 TForm3::TForm3(QWidget* parent)
-    : QWidget(parent) {}
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    setWindowTitle(QStringLiteral("Результаты проверки"));
+    setFixedSize(552, 249);
+    setFont(platform::makeFont(QStringLiteral("MS Sans Serif"), 11));
+
+    const QString dash = QStringLiteral("-");
+    crLabel1 = resultLabel(this, 8, 12, 19, platform::clGreen, platform::clLime, 1, dash);
+    crLabel2 = resultLabel(this, 8, 40, 19, platform::clMaroon, platform::clRed, 1, dash);
+    crLabel5 = resultLabel(this, 8, 68, 19, platform::clNavy, platform::clGray, 1, dash);
+
+    Bevel1 = new TopLineBevel(this);
+    Bevel1->setGeometry(4, 104, 337, 9);
+
+    crLabel6 = resultLabel(this, 12, 108, 48, platform::clGreen, platform::clLime, 2,
+                           QStringLiteral("Ваша"));
+    crLabel3 = resultLabel(this, 12, 152, 48, platform::clGreen, platform::clLime, 2,
+                           QStringLiteral("оценка:"));
+    crLabel4 = resultLabel(this, 244, 92, 120, platform::clGreen, platform::clLime, 2, QString());
+
+    crGauge1 = new TcrGauge(this);
+    crGauge1->setGeometry(348, 8, 200, 200);
+    crGauge1->setKind(gkPie);
+    crGauge1->setShowText(false);
+    crGauge1->setBorderStyle(TGaugeBorderStyle::bsNone);
+    crGauge1->setForeColor(platform::clLime);
+    crGauge1->setBackColor(platform::clRed);
+    crGauge1->setFont(platform::makeFont(QStringLiteral("Courier New"), 19, true));
+    crGauge1->setProgress(70);
+
+    Bevel2 = new TopLineBevel(this);
+    Bevel2->setGeometry(4, 212, 545, 9);
+
+    BitBtn1 = new platform::TBitBtn(this);
+    BitBtn1->setGeometry(388, 220, 162, 25);
+    BitBtn1->setKind(TBitBtnKind::bkRetry);
+    BitBtn1->setCaption(QStringLiteral("Вернуться в меню"));
+    connect(BitBtn1, &QPushButton::clicked, this, platform::guard([this] { Button1Click(); }));
+
+    // The design look of the row: the red cross, before any test has set a kind.
+    QIcon cross(platform::TBitBtn::glyph(TBitBtnKind::bkAbort, true));
+    cross.addPixmap(platform::TBitBtn::glyph(TBitBtnKind::bkAbort, false), QIcon::Disabled);
+    void (TForm3::*const handlers[10])() = {
+        &TForm3::BitBtn2Click,  &TForm3::BitBtn3Click, &TForm3::BitBtn4Click, &TForm3::BitBtn5Click,
+        &TForm3::BitBtn6Click,  &TForm3::BitBtn7Click, &TForm3::BitBtn8Click, &TForm3::BitBtn9Click,
+        &TForm3::BitBtn10Click, &TForm3::BitBtn11Click};
+    for (int n = 1; n <= 10; ++n) {
+        auto* button = new platform::TBitBtn(this);
+        button->setGeometry(4 + 32 * (n - 1), 220, 25, 25);
+        button->setIcon(cross);
+        button->setCaption(QString());
+        button->setVisible(false);
+        const auto handler = handlers[n - 1];
+        connect(button, &QPushButton::clicked, this,
+                platform::guard([this, handler] { (this->*handler)(); }));
+        m_review[size_t(n - 1)] = button;
+    }
+    BitBtn2 = m_review[0];
+    BitBtn3 = m_review[1];
+    BitBtn4 = m_review[2];
+    BitBtn5 = m_review[3];
+    BitBtn6 = m_review[4];
+    BitBtn7 = m_review[5];
+    BitBtn8 = m_review[6];
+    BitBtn9 = m_review[7];
+    BitBtn10 = m_review[8];
+    BitBtn11 = m_review[9];
+
+    setTabOrder(BitBtn1, BitBtn2);
+    for (int n = 1; n < 10; ++n)
+        setTabOrder(m_review[size_t(n - 1)], m_review[size_t(n)]);
+
+    platform::centreOnFirstShow(this);
+}
+
+void TForm3::resetReviewRow() {
+    for (int n = 1; n <= 10; ++n) {
+        platform::TBitBtn* button = reviewButton(n);
+        button->setVisible(false);
+        button->setKind(TBitBtnKind::bkAbort);
+        button->setCaption(QString());
+        button->setAccessibleName(QString());
+    }
+}
+
+void TForm3::describeReviewButton(int n, bool right) {
+    reviewButton(n)->setAccessibleName(
+        quiz::reviewHeader(n) + QLatin1Char(' ') +
+        (right ? QStringLiteral("Ответ правильный.") : QStringLiteral("Неправильно!")));
+}
+
+void TForm3::ShowResults() {
+    Form2->setTimer1Enabled(false);
+    const int right = quiz::PercentOf(quiz::CorrectCount, quiz::QuestionCount);
+    crLabel1->setCaption(quiz::rightPercentLine(right));
+    crGauge1->setProgress(right);
+    const int wrong =
+        quiz::PercentOf(quiz::QuestionCount - quiz::CorrectCount, quiz::QuestionCount);
+    crLabel2->setCaption(quiz::wrongPercentLine(wrong));
+    crLabel5->setCaption(quiz::timeSpentLine(Form2->Edit1->text()));
+    const int grade = quiz::gradeFor(right);
+    const quiz::GradeColors colors = quiz::gradeColors(grade);
+    colourGradeLabel(crLabel4, colors);
+    colourGradeLabel(crLabel6, colors);
+    colourGradeLabel(crLabel3, colors);
+    crLabel4->setCaption(QString::number(grade));
+    Form2->hide();
+    show();
+    Form2->Edit1->setText(QStringLiteral("00:00:00"));
+}
+
+void TForm3::ShowReviewQuestion(int n) {
+    hide();
+    quiz::ReviewMode = true;
+    Form2->show();
+    Form2->BitBtn1->setEnabled(true);
+    Form2->ShowQuestion(n);
+    Form2->crLabel1->setCaption(quiz::reviewHeader(n));
+    const int given = quiz::Given[size_t(n)];
+    if (given >= 1 && given <= 4)
+        Form2->setOptionColor(given, platform::clRed);
+    const int key = quiz::Key[size_t(n)];
+    if (key >= 1 && key <= 4)
+        Form2->setOptionColor(key, platform::clGreen);
+}
+
+void TForm3::BitBtn2Click() {
+    ShowReviewQuestion(1);
+}
+void TForm3::BitBtn3Click() {
+    ShowReviewQuestion(2);
+}
+void TForm3::BitBtn4Click() {
+    ShowReviewQuestion(3);
+}
+void TForm3::BitBtn5Click() {
+    ShowReviewQuestion(4);
+}
+void TForm3::BitBtn6Click() {
+    ShowReviewQuestion(5);
+}
+void TForm3::BitBtn7Click() {
+    ShowReviewQuestion(6);
+}
+void TForm3::BitBtn8Click() {
+    ShowReviewQuestion(7);
+}
+void TForm3::BitBtn9Click() {
+    ShowReviewQuestion(8);
+}
+void TForm3::BitBtn10Click() {
+    ShowReviewQuestion(9);
+}
+void TForm3::BitBtn11Click() {
+    ShowReviewQuestion(10);
+}
+
+void TForm3::Button1Click() {
+    // The parser appends to these lists, so every record is emptied, whatever the test's size.
+    for (int i = 1; i <= quiz::kMaxQuestions; ++i) {
+        quiz::Questions[size_t(i)].Question.clear();
+        quiz::Questions[size_t(i)].Answers.clear();
+    }
+    hide();
+    Form1->show();
+}
