@@ -6,9 +6,9 @@
 
 namespace quiz {
 
-std::vector<Topic> scanTopics(const QString& dir,
-                              const std::function<void(const platform::Exception&)>& onError) {
-    std::vector<Topic> topics;
+void forEachTopicEntry(
+    const QString& dir, const std::function<void(Topic&&)>& onTopic,
+    const std::function<void(const std::string& file, const platform::Exception&)>& onError) {
     QByteArray prefix = QFile::encodeName(dir);
     if (!prefix.isEmpty() && !prefix.endsWith('/'))
         prefix += '/';
@@ -17,15 +17,29 @@ std::vector<Topic> scanTopics(const QString& dir,
     for (std::string& name : platform::findEntries(dir, "*.klt")) {
         path.resize(prefixLength);
         path += name;
+        std::string title;
         try {
-            std::string title = platform::readFirstLine(path);
-            topics.push_back(Topic{std::move(name), std::move(title)});
+            title = platform::readFirstLine(path);
         } catch (const platform::Exception& error) {
             // A folder or an unreadable file is reported and left out; the scan goes on.
             if (onError)
-                onError(error);
+                onError(name, error);
+            continue;
         }
+        if (onTopic)
+            onTopic(Topic{std::move(name), std::move(title)});
     }
+}
+
+std::vector<Topic> scanTopics(const QString& dir,
+                              const std::function<void(const platform::Exception&)>& onError) {
+    std::vector<Topic> topics;
+    forEachTopicEntry(
+        dir, [&topics](Topic&& topic) { topics.push_back(std::move(topic)); },
+        [&onError](const std::string&, const platform::Exception& error) {
+            if (onError)
+                onError(error);
+        });
     return topics;
 }
 

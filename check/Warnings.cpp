@@ -1,0 +1,62 @@
+#include "check/Warnings.h"
+
+#include "platform/DirectorySearch.h"
+
+namespace check {
+
+std::optional<QString> nameWarning(const QString& fileName) {
+    const QByteArray name = fileName.toUtf8();
+    if (platform::matchesPattern(std::string_view(name.constData(), size_t(name.size())), "*.klt"))
+        return std::nullopt;
+    return QStringLiteral("Имя файла не оканчивается на .klt: в меню тем его не будет.");
+}
+
+std::optional<QString> keyWarning(int question, int keyDigit) {
+    if (keyDigit >= 1 && keyDigit <= 4)
+        return std::nullopt;
+    return QStringLiteral("Вопрос %1: цифра ключа %2 не от 1 до 4, ни один ответ не будет "
+                          "засчитан как правильный.")
+        .arg(question)
+        .arg(keyDigit);
+}
+
+std::optional<QString> answersWarning(int question, int answerLines) {
+    if (answerLines == 4)
+        return std::nullopt;
+    if (answerLines < 4)
+        return QStringLiteral("Вопрос %1: строк ответов %2, а нужно четыре; вопрос не удастся "
+                              "показать целиком.")
+            .arg(question)
+            .arg(answerLines);
+    return QStringLiteral("Вопрос %1: строк ответов %2, а показаны будут только первые четыре.")
+        .arg(question)
+        .arg(answerLines);
+}
+
+std::optional<QString> pictureWarning(int question, const std::string& picture,
+                                      const QString& testDir) {
+    // The picture check belongs with picture loading, which lives in the picture layer; until
+    // it is wired in here, no picture is looked at.
+    (void)question;
+    (void)picture;
+    (void)testDir;
+    return std::nullopt;
+}
+
+QStringList questionWarnings(const std::array<quiz::kltRec, quiz::kMaxQuestions + 1>& store,
+                             int count, const std::string& keyLine, const QString& testDir) {
+    QStringList warnings;
+    for (int q = 1; q <= count; ++q) {
+        const quiz::kltRec& record = store[size_t(q)];
+        // Character q of the key line is the key of question q; a test that starts has a digit
+        // there.
+        const int digit = keyLine[size_t(q - 1)] - '0';
+        for (const auto& warning : {keyWarning(q, digit), answersWarning(q, record.Answers.count()),
+                                    pictureWarning(q, record.Picture, testDir)})
+            if (warning)
+                warnings.append(*warning);
+    }
+    return warnings;
+}
+
+} // namespace check

@@ -1,0 +1,166 @@
+// The string list: line rules of a loaded text, the index error, loading from a file.
+
+#include "platform/Errors.h"
+#include "platform/StringList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using platform::StringList;
+
+namespace {
+
+std::vector<std::string> linesOf(std::string_view bytes) {
+    StringList list;
+    list.loadFromBytes(bytes);
+    return list.lines();
+}
+
+QString messageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const platform::Exception& error) {
+        return error.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+class TestStringList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lineRules_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<std::vector<std::string>>("lines");
+        using V = std::vector<std::string>;
+        QTest::newRow("empty text has no line") << QByteArray() << V{};
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << V{"a", "b"};
+        QTest::newRow("lone CR") << QByteArray("a\rb\r") << V{"a", "b"};
+        QTest::newRow("lone LF") << QByteArray("a\nb\n") << V{"a", "b"};
+        QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << V{"a", "", "b"};
+        QTest::newRow("mixed styles") << QByteArray("a\r\nb\rc\nd") << V{"a", "b", "c", "d"};
+        QTest::newRow("last line without line end") << QByteArray("a\r\nb") << V{"a", "b"};
+        QTest::newRow("only a line end") << QByteArray("\r\n") << V{""};
+        QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nx\r\n\r\n") << V{"", "", "x", ""};
+        QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << V{"a", "", "b"};
+        QTest::newRow("NUL ends the text") << QByteArray("a\r\nb\0c\r\nd", 10) << V{"a", "b"};
+        QTest::newRow("NUL first") << QByteArray("\0a\r\n", 4) << V{};
+        QTest::newRow("NUL after a line end") << QByteArray("a\r\n\0b", 5) << V{"a"};
+        QTest::newRow("blanks are not trimmed") << QByteArray(" a \t\r\n") << V{" a \t"};
+        QTest::newRow("high bytes untouched")
+            << QByteArray("\x5C\xE2\x5C\r\n\xFF") << V{"\x5C\xE2\x5C", "\xFF"};
+    }
+    void lineRules() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(std::vector<std::string>, lines);
+        QCOMPARE(linesOf(std::string_view(bytes.constData(), size_t(bytes.size()))), lines);
+    }
+
+    void fileGivesTheSameLinesAsBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("small") << QByteArray("t\r\n\n\rx\ry\r\n");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("with NUL") << QByteArray("a\nb\0c", 5);
+        // Larger than the step at which a big file's pages are given back while it is split.
+        QByteArray big;
+        for (int i = 0; big.size() < (20 << 20); ++i)
+            big += "line " + QByteArray::number(i) +
+                   (i % 3 == 0   ? "\r\n"
+                    : i % 3 == 1 ? "\n"
+                                 : "\r");
+        big += "last";
+        QTest::newRow("20 MB, mixed line ends") << big;
+    }
+    void fileGivesTheSameLinesAsBytes() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.klt");
+        writeFile(path, bytes);
+        StringList list;
+        list.loadFromFile(path);
+        QCOMPARE(list.lines(), linesOf(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    }
+
+    void indexError_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("index");
+        QTest::newRow("-1 of an empty list") << 0 << -1;
+        QTest::newRow("0 of an empty list") << 0 << 0;
+        QTest::newRow("count") << 3 << 3;
+        QTest::newRow("-1") << 3 << -1;
+        QTest::newRow("far out") << 3 << 1000;
+    }
+    void indexError() {
+        QFETCH(int, count);
+        QFETCH(int, index);
+        StringList list;
+        for (int i = 0; i < count; ++i)
+            list.append(std::to_string(i));
+        QCOMPARE(messageOf([&] { list.get(index); }),
+                 QStringLiteral("List index out of bounds (%1)").arg(index));
+    }
+
+    void readAppendClear() {
+        StringList list;
+        list.append("one");
+        list.append("");
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.get(0), std::string("one"));
+        QCOMPARE(list.get(1), std::string());
+        list.clear();
+        QCOMPARE(list.count(), 0);
+    }
+
+    void loadReplacesTheContent() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("a.klt"), "new\r\n");
+        StringList list;
+        list.append("old");
+        list.append("older");
+        list.loadFromFile(dir.filePath("a.klt"));
+        QCOMPARE(list.lines(), std::vector<std::string>{"new"});
+    }
+
+    void openFailureKeepsTheContent_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("missing file, display name") << "gone.klt" << false << "gone.klt"
+                                                    << "Cannot open file gone.klt";
+        QTest::newRow("folder") << "d.klt" << true << "d.klt"
+                                << "Cannot open file d.klt";
+        QTest::newRow("no display name: the path") << "gone.klt" << false << ""
+                                                   << "";
+    }
+    void openFailureKeepsTheContent() {
+        QFETCH(QString, entry);
+        QFETCH(bool, isFolder);
+        QFETCH(QString, displayName);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(entry);
+        if (isFolder)
+            QVERIFY(QDir(dir.path()).mkdir(entry));
+        if (shown.isEmpty())
+            shown = QStringLiteral("Cannot open file ") + path;
+        StringList list;
+        list.append("kept");
+        QCOMPARE(messageOf([&] { list.loadFromFile(path, displayName); }), shown);
+        QCOMPARE(list.lines(), std::vector<std::string>{"kept"});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStringList)
+#include "test_stringlist.moc"
