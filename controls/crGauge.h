@@ -4,6 +4,7 @@
 
 #include "platform/Colors.h"
 
+#include <QPoint>
 #include <QWidget>
 #include <cstdint>
 
@@ -38,6 +39,10 @@ public:
     void setProgress(int value);
     int progressPercent() const;
 
+    // The pie's start point for a percentage: where the sector's leading radius meets the rim of
+    // an ellipse with half-sizes mx and my, in whole pixels.
+    static QPoint pieStartPoint(int percent, int mx, int my);
+
     void paintGauge(QPainter& painter);
     int paintCount() const { return m_paintCount; }
 
@@ -45,6 +50,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void announcePercent(int before);
+
     TGaugeKind m_kind = gkHorizontalBar;
     bool m_showText = true;
     TGaugeBorderStyle m_borderStyle = TGaugeBorderStyle::bsSingle;

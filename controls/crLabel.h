@@ -2,6 +2,7 @@
 // TcrLabel: a label that draws its caption with a drop shadow, or raised or recessed. It paints
 // over its parent's surface; a write that changes nothing repaints nothing.
 
+#include "platform/Canvas.h"
 #include "platform/Colors.h"
 
 #include <QFont>
@@ -45,6 +46,14 @@ public:
     void setShadowDepth(int depth);
     TTextStyle textStyle() const { return m_textStyle; }
     void setTextStyle(TTextStyle style);
+
+    // The caption as the learner sees it: with the accelerator prefix taken out while
+    // showAccelChar is on. A screen reader reads this.
+    QString displayedText() const;
+
+    // Draws the caption in the current look inside rect: the extra copies first, moved, then the
+    // main copy on top.
+    void DrawStyledText(platform::TCanvas& canvas, platform::TRect rect, unsigned flags);
 
     // Draws the label into a painter whose origin is the label's top-left corner.
     void paintLabel(QPainter& painter);

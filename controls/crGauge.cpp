@@ -1,0 +1,168 @@
+#include "controls/crGauge.h"
+#include "controls/Accessibility.h"
+#include "platform/Canvas.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <cmath>
+#include <numbers>
+
+using namespace platform;
+
+TcrGauge::TcrGauge(QWidget* parent)
+    : QWidget(parent) {
+    installControlAccessibility();
+    resize(100, 100);
+}
+
+void TcrGauge::setKind(TGaugeKind kind) {
+    if (m_kind == kind)
+        return;
+    m_kind = kind;
+    update();
+}
+
+void TcrGauge::setShowText(bool show) {
+    if (m_showText == show)
+        return;
+    m_showText = show;
+    update();
+}
+
+void TcrGauge::setBorderStyle(TGaugeBorderStyle style) {
+    if (m_borderStyle == style)
+        return;
+    m_borderStyle = style;
+    update();
+}
+
+void TcrGauge::setForeColor(TColor color) {
+    if (m_foreColor == color)
+        return;
+    m_foreColor = color;
+    update();
+}
+
+void TcrGauge::setBackColor(TColor color) {
+    if (m_backColor == color)
+        return;
+    m_backColor = color;
+    update();
+}
+
+void TcrGauge::setColor(TColor color) {
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+// A new range keeps the progress inside it, so that the percentage stays within 0..100.
+void TcrGauge::setMinValue(int value) {
+    if (m_minValue == value)
+        return;
+    const int before = progressPercent();
+    m_minValue = value;
+    if (m_progress < m_minValue)
+        m_progress = m_minValue;
+    update();
+    announcePercent(before);
+}
+
+void TcrGauge::setMaxValue(int value) {
+    if (m_maxValue == value)
+        return;
+    const int before = progressPercent();
+    m_maxValue = value;
+    if (m_progress > m_maxValue)
+        m_progress = m_maxValue;
+    update();
+    announcePercent(before);
+}
+
+void TcrGauge::setProgress(int value) {
+    if (value < m_minValue)
+        value = m_minValue;
+    if (value > m_maxValue)
+        value = m_maxValue;
+    if (value == m_progress)
+        return;
+    const int before = progressPercent();
+    m_progress = value;
+    if (progressPercent() != before) {
+        repaint(); // at once, not at the next round of the event loop
+        announcePercent(before);
+    }
+}
+
+int TcrGauge::progressPercent() const {
+    if (m_maxValue == m_minValue)
+        return 0;
+    return int(
+        std::trunc(double(m_progress - m_minValue) * 100.0 / double(m_maxValue - m_minValue)));
+}
+
+void TcrGauge::announcePercent(int before) {
+    if (progressPercent() == before)
+        return;
+    QAccessibleValueChangeEvent event(this, progressPercent());
+    QAccessible::updateAccessibility(&event);
+}
+
+QPoint TcrGauge::pieStartPoint(int percent, int mx, int my) {
+    const double angle = std::numbers::pi * (percent * 0.02 + 0.5);
+    return QPoint(int(std::lround(mx * (1.0 - std::cos(angle)))),
+                  int(std::lround(my * (1.0 - std::sin(angle)))));
+}
+
+void TcrGauge::paintGauge(QPainter& painter) {
+    const int w = width();
+    const int h = height();
+    if (w <= 0 || h <= 0)
+        return;
+    TBitmap bitmap(w, h);
+    TCanvas& canvas = bitmap.canvas();
+    TRect box{0, 0, w, h};
+    canvas.Brush.Style = bsSolid;
+    canvas.Brush.Color = m_color;
+    // The whole bitmap takes the control's colour; a single border is not drawn.
+    canvas.FillRect(box);
+    if (m_kind == gkPie) {
+        int boxWidth = box.width();
+        int boxHeight = box.height();
+        if (m_borderStyle == TGaugeBorderStyle::bsSingle) {
+            InflateRect(box, -1, -1);
+            boxWidth = box.width() + 1;
+            boxHeight = box.height() + 1;
+        }
+        canvas.Brush.Color = m_backColor;
+        canvas.Pen.Color = m_foreColor;
+        canvas.Pen.Width = 1;
+        canvas.Ellipse(box.Left, box.Top, boxWidth, boxHeight);
+        const int percent = progressPercent();
+        if (percent > 0) {
+            canvas.Brush.Color = m_foreColor;
+            const int mx = boxWidth / 2;
+            const int my = boxHeight / 2;
+            const QPoint start = pieStartPoint(percent, mx, my);
+            canvas.Pie(box.Left, box.Top, boxWidth, boxHeight, start.x(), start.y(), mx, 0);
+        }
+    }
+
+    // The black ring over the whole control. Drawn before the copy rather than after it:
+    // both are opaque, so the pixels are the same, and the surface takes one copy only.
+    canvas.Pen.Color = clBlack;
+    canvas.Pen.Width = 1;
+    canvas.Brush.Style = bsClear;
+    canvas.Ellipse(0, 0, w, h);
+}
+
+TCanvas surface(painter);
+surface.Draw(0, 0, bitmap);
+}
+
+void TcrGauge::paintEvent(QPaintEvent*) {
+    ++m_paintCount;
+    QPainter painter(this);
+    paintGauge(painter);
+}

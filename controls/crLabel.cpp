@@ -1,0 +1,225 @@
+#include "controls/crLabel.h"
+#include "controls/Accessibility.h"
+#include "platform/Look.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QPainter>
+
+using namespace platform;
+
+namespace {
+// The caption is drawn from a buffer of 255 characters and the terminating zero.
+constexpr int CaptionBufferLength = 255;
+} // namespace
+
+TcrLabel::TcrLabel(QWidget* parent)
+    : QWidget(parent)
+    , m_font(makeFont(QStringLiteral("MS Sans Serif"), 11)) {
+    installControlAccessibility();
+    adjustBounds();
+}
+
+void TcrLabel::setCaption(const QString& caption) {
+    if (m_caption == caption)
+        return;
+    m_caption = caption;
+    adjustBounds();
+    update();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TcrLabel::setLabelFont(const QFont& font) {
+    if (m_font == font)
+        return;
+    m_font = font;
+    adjustBounds();
+    update();
+}
+
+void TcrLabel::setFontColor(TColor color) {
+    if (m_fontColor == color)
+        return;
+    m_fontColor = color;
+    adjustBounds();
+    update();
+}
+
+void TcrLabel::setColor(TColor color) {
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+}
+
+void TcrLabel::setAlignment(TAlignment alignment) {
+    if (m_alignment == alignment)
+        return;
+    m_alignment = alignment;
+    update();
+}
+
+void TcrLabel::setAutoSize(bool autoSize) {
+    if (m_autoSize == autoSize)
+        return;
+    m_autoSize = autoSize;
+    adjustBounds();
+    update();
+}
+
+void TcrLabel::setTransparent(bool transparent) {
+    if (m_transparent == transparent)
+        return;
+    m_transparent = transparent;
+    update();
+}
+
+void TcrLabel::setWordWrap(bool wordWrap) {
+    if (m_wordWrap == wordWrap)
+        return;
+    m_wordWrap = wordWrap;
+    adjustBounds();
+    update();
+}
+
+void TcrLabel::setShowAccelChar(bool show) {
+    if (m_showAccelChar == show)
+        return;
+    m_showAccelChar = show;
+    update();
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TcrLabel::setShadowColor(TColor color) {
+    if (m_shadowColor == color)
+        return;
+    m_shadowColor = color;
+    update();
+}
+
+void TcrLabel::setShadowDepth(int depth) {
+    if (m_shadowDepth == depth)
+        return;
+    m_shadowDepth = depth;
+    update();
+}
+
+void TcrLabel::setTextStyle(TTextStyle style) {
+    if (m_textStyle == style)
+        return;
+    m_textStyle = style;
+    update();
+}
+
+QString TcrLabel::displayedText() const {
+    if (!m_showAccelChar)
+        return m_caption;
+    QString shown;
+    shown.reserve(m_caption.size());
+    for (qsizetype i = 0; i < m_caption.size(); ++i) {
+        if (m_caption[i] == u'&') {
+            if (i + 1 >= m_caption.size())
+                break;
+            ++i;
+        }
+        shown += m_caption[i];
+    }
+    return shown;
+}
+
+void TcrLabel::adjustBounds() {
+    if (!m_autoSize)
+        return;
+    QString text = m_caption;
+    if (text.isEmpty() || (m_showAccelChar && text == QStringLiteral("&")))
+        text = QStringLiteral(" ");
+    unsigned flags = DT_CALCRECT | DT_EXPANDTABS;
+    if (m_wordWrap)
+        flags |= DT_WORDBREAK;
+    if (!m_showAccelChar)
+        flags |= DT_NOPREFIX;
+    TCanvas measure;
+    measure.Font = m_font;
+    TRect rect{0, 0, width(), height()};
+    DrawText(measure, text, rect, flags);
+    int left = x();
+    if (m_alignment == TAlignment::taRightJustify)
+        left += width() - rect.width();
+    setGeometry(left, y(), rect.width(), rect.height());
+}
+
+void TcrLabel::DrawStyledText(TCanvas& canvas, TRect rect, unsigned flags) {
+    const QString text = m_caption.left(CaptionBufferLength);
+    if (m_wordWrap)
+        flags |= DT_WORDBREAK;
+    if (!m_showAccelChar)
+        flags |= DT_NOPREFIX;
+    canvas.Font = m_font;
+
+    struct Copy {
+        int offset;
+        TColor color;
+    };
+    Copy copies[2];
+    int count = 0;
+    switch (m_textStyle) {
+    case tsRaised:
+        copies[count++] = {1, clBtnShadow};
+        copies[count++] = {-1, clBtnHighlight};
+        break;
+    case tsRecessed:
+        copies[count++] = {1, clBtnHighlight};
+        copies[count++] = {-1, clBtnShadow};
+        break;
+    case tsShadow:
+        copies[count++] = {m_shadowDepth, m_shadowColor};
+        break;
+    default: // any other style byte draws the main copy alone
+        break;
+    }
+    for (int i = 0; i < count; ++i) {
+        TRect moved = rect;
+        OffsetRect(moved, copies[i].offset, copies[i].offset);
+        canvas.FontColor = copies[i].color;
+        DrawText(canvas, text, moved, flags);
+    }
+    canvas.FontColor = isEnabled() ? m_fontColor : clGrayText;
+    DrawText(canvas, text, rect, flags);
+}
+
+void TcrLabel::paintLabel(QPainter& painter) {
+    TCanvas canvas(painter);
+    const TRect client{0, 0, width(), height()};
+    if (!m_transparent) {
+        canvas.Brush.Color = m_color;
+        canvas.Brush.Style = bsSolid;
+        canvas.FillRect(client);
+    }
+    canvas.Brush.Style = bsClear;
+    unsigned flags = DT_EXPANDTABS;
+    switch (m_alignment) {
+    case TAlignment::taLeftJustify:
+        flags |= DT_LEFT;
+        break;
+    case TAlignment::taRightJustify:
+        flags |= DT_RIGHT;
+        break;
+    case TAlignment::taCenter:
+        flags |= DT_CENTER;
+        break;
+    }
+    DrawStyledText(canvas, client, flags);
+}
+
+void TcrLabel::paintEvent(QPaintEvent*) {
+    ++m_paintCount;
+    QPainter painter(this);
+    paintLabel(painter);
+}
+
+void TcrLabel::changeEvent(QEvent* event) {
+    // Enabling or disabling repaints (the main text turns grey); the base does that.
+    QWidget::changeEvent(event);
+}
