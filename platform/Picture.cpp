@@ -1,0 +1,120 @@
+#include "platform/Picture.h"
+
+#include "platform/Cp1251.h"
+#include "platform/Errors.h"
+#include "platform/MetafileClient.h"
+#include "platform/PictureChecks.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace platform {
+namespace {
+
+// Larger files are refused unread: no picture of a question needs this much.
+constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
+
+// The extension after the last point of the last part of the name, as written.
+QString extensionOf(const QString& name) {
+    const qsizetype slash =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > slash ? name.mid(dot + 1) : QString();
+}
+
+QImage stretched(const QImage& image, QSize size) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The named format only: a reader that guesses from the content would show an icon named .bmp.
+void useNamedFormatOnly(QImageReader& reader) {
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+}
+
+QImage decodeBitmap(const QByteArray& bytes) {
+    const QSize declared = checkBitmap(bytes);
+    if (declared.isEmpty())
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    useNamedFormatOnly(reader);
+    // Pixels that an RLE stream skips stay as they are in the image handed to the reader; hand
+    // it a zero-filled one of the size and format that it will decode.
+    QImage image(reader.size(), reader.imageFormat());
+    if (image.isNull() || image.size() != declared)
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    image.fill(0);
+    if (!reader.read(&image) || image.isNull())
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    return image;
+}
+
+QImage decodeIcon(const QByteArray& bytes) {
+    if (!checkIcon(bytes))
+        throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    useNamedFormatOnly(reader);
+    // An icon holds one image per size; the largest shows best when stretched.
+    QImage best;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        QImage image;
+        if (!reader.read(&image) || image.isNull())
+            throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
+        const qint64 area = qint64(image.width()) * image.height();
+        if (best.isNull() || area > qint64(best.width()) * best.height() ||
+            (area == qint64(best.width()) * best.height() && image.depth() > best.depth()))
+            best = image;
+    }
+    if (best.isNull())
+        throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
+    return best;
+}
+
+QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
+    QImage image = renderMetafile(bytes, format, size);
+    if (image.isNull())
+        throw EInvalidGraphic(QStringLiteral("Metafile is not valid"));
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QByteArray readPictureFile(const QString& path, const QString& shownName) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        throw EFOpenError(shownName);
+    if (file.size() > kMaxPictureFileBytes)
+        return {};
+    return file.read(kMaxPictureFileBytes + 1);
+}
+
+} // namespace
+
+QImage loadPicture(std::string_view cp1251Name, QSize size, const QString& dir) {
+    const QString shownName = fromCp1251(cp1251Name);
+    const QString extension = extensionOf(shownName);
+    const QString kind = extension.toLower();
+    if (kind != QLatin1String("bmp") && kind != QLatin1String("ico") &&
+        kind != QLatin1String("wmf") && kind != QLatin1String("emf"))
+        throw EInvalidGraphic(
+            QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+
+    const QByteArray bytes = readPictureFile(resolveTestFileName(cp1251Name, dir), shownName);
+    if (kind == QLatin1String("bmp"))
+        return stretched(decodeBitmap(bytes), size);
+    if (kind == QLatin1String("ico"))
+        return stretched(decodeIcon(bytes), size);
+    return drawMetafile(bytes, kind == QLatin1String("wmf") ? "wmf" : "emf", size);
+}
+
+} // namespace platform

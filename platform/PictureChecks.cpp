@@ -1,0 +1,219 @@
+#include "platform/PictureChecks.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+namespace platform {
+namespace {
+
+// Little-endian reads that fail instead of reading past the end.
+class Bytes {
+public:
+    explicit Bytes(QByteArrayView data)
+        : m_data(data) {}
+    qint64 size() const { return m_data.size(); }
+    bool has(qint64 offset, qint64 count) const {
+        return offset >= 0 && count >= 0 && offset <= size() && count <= size() - offset;
+    }
+    std::optional<std::uint32_t> u8(qint64 at) const {
+        if (!has(at, 1))
+            return std::nullopt;
+        return std::uint8_t(m_data[at]);
+    }
+    std::optional<std::uint32_t> u16(qint64 at) const {
+        if (!has(at, 2))
+            return std::nullopt;
+        return std::uint32_t(std::uint8_t(m_data[at])) | std::uint32_t(std::uint8_t(m_data[at + 1]))
+                                                             << 8;
+    }
+    std::optional<std::uint32_t> u32(qint64 at) const {
+        const auto lo = u16(at);
+        const auto hi = u16(at + 2);
+        if (!lo || !hi)
+            return std::nullopt;
+        return *lo | *hi << 16;
+    }
+
+private:
+    QByteArrayView m_data;
+};
+
+std::int32_t asSigned(std::uint32_t v) {
+    return std::int32_t(v);
+}
+
+qint64 rowBytes(qint64 width, qint64 bitsPerPixel) {
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
+bool sensibleSize(qint64 width, qint64 height) {
+    return width > 0 && height > 0 && width <= 65535 && height <= 65535 &&
+           width * height <= kMaxPicturePixels;
+}
+
+// Walks an RLE4 or RLE8 stream from start: every run and escape must lie in the file, and the
+// stream must reach its end-of-bitmap code.
+bool rleStreamEnds(const Bytes& bytes, qint64 start, bool fourBits) {
+    qint64 at = start;
+    for (;;) {
+        const auto count = bytes.u8(at);
+        const auto code = bytes.u8(at + 1);
+        if (!count || !code)
+            return false;
+        at += 2;
+        if (*count > 0)
+            continue; // a run of one value
+        switch (*code) {
+        case 0: // end of line
+            break;
+        case 1: // end of bitmap
+            return true;
+        case 2: // delta: two more bytes
+            if (!bytes.has(at, 2))
+                return false;
+            at += 2;
+            break;
+        default: { // absolute run of *code pixels, padded to a word
+            qint64 n = fourBits ? (qint64(*code) + 1) / 2 : qint64(*code);
+            n += n & 1;
+            if (!bytes.has(at, n))
+                return false;
+            at += n;
+        }
+        }
+    }
+}
+
+enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
+
+} // namespace
+
+QSize checkBitmap(QByteArrayView file) {
+    const Bytes bytes(file);
+    if (file.size() < 14 || file[0] != 'B' || file[1] != 'M')
+        return {};
+    const auto offBits = bytes.u32(10);
+    const auto headerSize = bytes.u32(14);
+    if (!offBits || !headerSize)
+        return {};
+
+    qint64 width = 0, height = 0, bits = 0, colours = 0, entrySize = 4;
+    std::uint32_t compression = kRgb;
+    qint64 tableStart = 14 + qint64(*headerSize);
+    if (*headerSize == 12) { // OS/2 core header
+        const auto w = bytes.u16(18), h = bytes.u16(20), b = bytes.u16(24);
+        if (!w || !h || !b)
+            return {};
+        width = *w;
+        height = *h;
+        bits = *b;
+        entrySize = 3;
+        colours = bits <= 8 ? qint64(1) << bits : 0;
+    } else if (*headerSize == 40 || *headerSize == 52 || *headerSize == 56 || *headerSize == 108 ||
+               *headerSize == 124) {
+        const auto w = bytes.u32(18), h = bytes.u32(22), b = bytes.u16(28), c = bytes.u32(30),
+                   used = bytes.u32(46);
+        if (!w || !h || !b || !c || !used)
+            return {};
+        width = asSigned(*w);
+        height = std::abs(qint64(asSigned(*h)));
+        bits = *b;
+        compression = *c;
+        if (bits <= 8) {
+            colours = *used ? qint64(*used) : qint64(1) << bits;
+            if (colours > (qint64(1) << bits))
+                return {};
+        }
+        // A plain info header keeps its three colour masks after itself.
+        if (*headerSize == 40 && compression == kBitFields)
+            tableStart += 12;
+        // Compressed bitmaps are stored bottom-up only.
+        if (asSigned(*h) < 0 && (compression == kRle8 || compression == kRle4))
+            return {};
+    } else {
+        return {};
+    }
+
+    if (!sensibleSize(width, height))
+        return {};
+    switch (compression) {
+    case kRgb:
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return {};
+        break;
+    case kRle8:
+        if (bits != 8)
+            return {};
+        break;
+    case kRle4:
+        if (bits != 4)
+            return {};
+        break;
+    case kBitFields:
+        if (bits != 16 && bits != 32)
+            return {};
+        break;
+    default:
+        return {};
+    }
+
+    const qint64 tableEnd = tableStart + colours * entrySize;
+    if (!bytes.has(0, tableEnd) || qint64(*offBits) < tableStart)
+        return {};
+    if (compression == kRle8 || compression == kRle4) {
+        if (!rleStreamEnds(bytes, *offBits, compression == kRle4))
+            return {};
+    } else if (!bytes.has(*offBits, rowBytes(width, bits) * height)) {
+        return {};
+    }
+    return QSize(int(width), int(height));
+}
+
+bool checkIcon(QByteArrayView file) {
+    const Bytes bytes(file);
+    const auto reserved = bytes.u16(0), type = bytes.u16(2), count = bytes.u16(4);
+    if (!reserved || !type || !count || *reserved != 0 || (*type != 1 && *type != 2) || *count == 0)
+        return false;
+    const qint64 directoryEnd = 6 + qint64(*count) * 16;
+    if (!bytes.has(0, directoryEnd))
+        return false;
+    for (qint64 i = 0; i < *count; ++i) {
+        const qint64 entry = 6 + i * 16;
+        const auto dirWidth = bytes.u8(entry), dirHeight = bytes.u8(entry + 1),
+                   length = bytes.u32(entry + 8), offset = bytes.u32(entry + 12);
+        if (!dirWidth || !dirHeight || !length || !offset)
+            return false;
+        if (qint64(*offset) < directoryEnd || !bytes.has(*offset, *length))
+            return false;
+        const QByteArrayView image = file.sliced(*offset, *length);
+        if (image.startsWith("\x89PNG\r\n\x1a\n"))
+            continue; // PNG has its own checksums and lengths
+        const Bytes dib(image);
+        const auto headerSize = dib.u32(0), w = dib.u32(4), h = dib.u32(8), b = dib.u16(14),
+                   c = dib.u32(16), used = dib.u32(32);
+        if (!headerSize || !w || !h || !b || !c || !used || *headerSize < 40 || *c != kRgb)
+            return false;
+        const qint64 bits = *b;
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return false;
+        // The directory's size wins where it is given; measure for the larger of the two.
+        const qint64 width = std::max<qint64>(*dirWidth, asSigned(*w));
+        const qint64 height = std::max<qint64>(*dirHeight, asSigned(*h) / 2);
+        if (!sensibleSize(width, height))
+            return false;
+        qint64 colours = 0;
+        if (bits <= 8) {
+            colours = *used ? qint64(*used) : qint64(1) << bits;
+            if (colours > (qint64(1) << bits))
+                return false;
+        }
+        const qint64 needed = qint64(*headerSize) + colours * 4 + rowBytes(width, bits) * height +
+                              rowBytes(width, 1) * height;
+        if (!dib.has(0, needed))
+            return false;
+    }
+    return true;
+}
+
+} // namespace platform

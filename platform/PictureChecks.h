@@ -1,0 +1,22 @@
+#pragma once
+// Checks that a picture file's declared layout fits in its bytes, before a decoder sees it. The
+// decoders of Qt trust the headers and leave the pixels they cannot read uninitialised.
+
+#include <QByteArrayView>
+#include <QSize>
+
+namespace platform {
+
+// The largest picture, in pixels, that the program decodes.
+inline constexpr qint64 kMaxPicturePixels = 25'000'000;
+
+// A Windows bitmap: "BM", a known header, and a colour table and pixel data (or an RLE stream up
+// to its end code) that lie inside the file. Returns the picture's size, or an empty size when
+// the file is not a bitmap that can be shown.
+QSize checkBitmap(QByteArrayView file);
+
+// A Windows icon: a directory whose images lie inside the file, each with a whole bitmap
+// (colours and mask) or a PNG signature.
+bool checkIcon(QByteArrayView file);
+
+} // namespace platform
