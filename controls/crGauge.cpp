@@ -147,18 +147,16 @@ void TcrGauge::paintGauge(QPainter& painter) {
             const QPoint start = pieStartPoint(percent, mx, my);
             canvas.Pie(box.Left, box.Top, boxWidth, boxHeight, start.x(), start.y(), mx, 0);
         }
+        // The black ring over the whole control. Drawn before the copy rather than after it:
+        // both are opaque, so the pixels are the same, and the surface takes one copy only.
+        canvas.Pen.Color = clBlack;
+        canvas.Pen.Width = 1;
+        canvas.Brush.Style = bsClear;
+        canvas.Ellipse(0, 0, w, h);
     }
 
-    // The black ring over the whole control. Drawn before the copy rather than after it:
-    // both are opaque, so the pixels are the same, and the surface takes one copy only.
-    canvas.Pen.Color = clBlack;
-    canvas.Pen.Width = 1;
-    canvas.Brush.Style = bsClear;
-    canvas.Ellipse(0, 0, w, h);
-}
-
-TCanvas surface(painter);
-surface.Draw(0, 0, bitmap);
+    TCanvas surface(painter);
+    surface.Draw(0, 0, bitmap);
 }
 
 void TcrGauge::paintEvent(QPaintEvent*) {
