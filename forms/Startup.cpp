@@ -1,0 +1,45 @@
+#include "forms/Startup.h"
+
+#include "forms/_dial.h"
+#include "forms/_kelto.h"
+#include "forms/_result.h"
+#include "forms/_sprav.h"
+#include "forms/main.h"
+#include "platform/Guard.h"
+
+#include <QApplication>
+
+void createForms() {
+    platform::guarded([] { Form1 = new TForm1; });
+    platform::guarded([] { Form2 = new TForm2; });
+    platform::guarded([] { Form3 = new TForm3; });
+    platform::guarded([] { Form4 = new TForm4; });
+    platform::guarded([] { Form5 = new TForm5; });
+}
+
+int runMenu() {
+    if (!Form1)
+        return 1;
+    // Only the menu's close ends the program; the help window may still be open then, and the
+    // menu is merely hidden while a test runs.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject session;
+    QObject::connect(Form1, &TForm1::closed, &session, [] { QCoreApplication::exit(0); });
+    Form1->show();
+    const int result = QApplication::exec();
+    releaseLists();
+    return result;
+}
+
+void destroyForms() {
+    delete Form5;
+    Form5 = nullptr;
+    delete Form4;
+    Form4 = nullptr;
+    delete Form3;
+    Form3 = nullptr;
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
