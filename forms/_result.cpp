@@ -123,7 +123,6 @@ void TForm3::resetReviewRow() {
         button->setVisible(false);
         button->setKind(TBitBtnKind::bkAbort);
         button->setCaption(QString());
-        button->setAccessibleName(QString());
     }
 }
 

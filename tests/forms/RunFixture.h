@@ -1,0 +1,174 @@
+#pragma once
+// Shared by the test-run window tests: a folder of test files and pictures made for the
+// session and made the working directory, the windows created as the program creates them,
+// the error box replaced by a recorder, and the learner's actions: marking an option, pressing
+// "Продолжить" and, in the feedback dialog, "Ok".
+
+#include "controls/crLabel.h"
+#include "forms/Startup.h"
+#include "forms/_dial.h"
+#include "forms/_kelto.h"
+#include "forms/_result.h"
+#include "forms/main.h"
+#include "platform/BitBtn.h"
+#include "platform/Cp1251.h"
+#include "platform/Guard.h"
+#include "platform/Look.h"
+#include "quiz/TestState.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace runfixture {
+
+// A test file as the teachers write them: Windows-1251, CR LF.
+inline void writeTest(const QString& dir, const QString& name, const QStringList& lines) {
+    QFile file(dir + QLatin1Char('/') + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (const QString& line : lines) {
+        file.write(platform::toCp1251(line).c_str());
+        file.write("\r\n");
+    }
+}
+
+// A small one-colour bitmap; the colour tells the pictures apart.
+inline void writePicture(const QString& path, QColor color) {
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(color);
+    QVERIFY(image.save(path, "BMP"));
+}
+
+// One question block: text lines, answer lines, and a picture line when picture is not empty.
+inline QStringList question(const QStringList& text, const QStringList& answers,
+                            const QString& picture = {}) {
+    QStringList block{QStringLiteral("\\в\\")};
+    for (int i = 0; i < text.size(); ++i) {
+        if (i == text.size() - 1 && !picture.isEmpty())
+            block << QStringLiteral("\\и\\") << picture;
+        block << text[i];
+    }
+    block << QStringLiteral("\\о\\") << answers;
+    return block;
+}
+
+inline QStringList testFile(const QString& title, const QList<QStringList>& questions,
+                            const QString& key) {
+    QStringList lines{title};
+    for (const QStringList& block : questions)
+        lines << block;
+    lines << QStringLiteral("\\к\\") << key;
+    return lines;
+}
+
+// What the error box would have shown, in order.
+inline QStringList& errors() {
+    static QStringList recorded;
+    return recorded;
+}
+
+// The five windows in the program's order, each created hidden, as at start-up.
+inline void createWindows() {
+    platform::setErrorSink([](const QString& text) { errors() << text; });
+    platform::applyLook(*qApp);
+    quiz::resetTestState();
+    createForms();
+}
+
+inline void destroyWindows() {
+    destroyForms();
+    platform::setErrorSink({});
+}
+
+// Every file of a folder with its size, time and content, to show that nothing was written.
+inline QMap<QString, QByteArray> snapshot(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        files.insert(
+            info.fileName(),
+            QByteArray::number(info.size()) + ' ' +
+                QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
+                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+    return files;
+}
+
+// Selects the topic with this title in the menu and presses its "Продолжить".
+inline void startTopic(const QString& title) {
+    const QList<QListWidgetItem*> items = Form1->ListBox1->findItems(title, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    Form1->ListBox1->setCurrentItem(items.first());
+    QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+}
+
+// A click on the option's mark, as a learner does.
+inline void markOption(int k) {
+    QRadioButton* option = Form2->option(k);
+    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+}
+
+// What the feedback dialog showed while it was up.
+struct Verdict {
+    bool shown = false;
+    QString first;
+    QString second;
+    platform::TColor firstFont = 0;
+    platform::TColor firstShadow = 0;
+    platform::TColor secondFont = 0;
+    platform::TColor secondShadow = 0;
+    bool clockRunning = true;
+    QString clockText;
+};
+
+// Presses "Продолжить"; the feedback dialog is closed by its "Ok" from a zero-time timer, and
+// a watchdog hides it should the press never come, so a failing test cannot hang.
+inline Verdict pressContinue() {
+    Verdict seen;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (seen.shown || !Form4->isVisible())
+            return;
+        seen.shown = true;
+        seen.first = Form4->crLabel1->caption();
+        seen.second = Form4->crLabel2->caption();
+        seen.firstFont = Form4->crLabel1->fontColor();
+        seen.firstShadow = Form4->crLabel1->shadowColor();
+        seen.secondFont = Form4->crLabel2->fontColor();
+        seen.secondShadow = Form4->crLabel2->shadowColor();
+        seen.clockRunning = Form2->Timer1->isActive();
+        seen.clockText = Form2->Edit1->text();
+        QTest::mouseClick(Form4->BitBtn1, Qt::LeftButton);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    watchdog.setInterval(10000);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (Form4->isVisible())
+            Form4->hide();
+    });
+    closer.start();
+    watchdog.start();
+    QTest::mouseClick(Form2->BitBtn1, Qt::LeftButton);
+    return seen;
+}
+
+inline Verdict answer(int k) {
+    markOption(k);
+    return pressContinue();
+}
+
+} // namespace runfixture
