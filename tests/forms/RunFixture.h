@@ -14,8 +14,10 @@
 #include "platform/Cp1251.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "quiz/Clock.h"
 #include "quiz/TestState.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -131,11 +133,22 @@ struct Verdict {
     platform::TColor secondShadow = 0;
     bool clockRunning = true;
     QString clockText;
+    // What a screen reader reads for the two lines.
+    QString firstSpoken;
+    QString secondSpoken;
 };
+
+inline QString spokenName(QWidget* widget) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+// How "Ok" is pressed: with the mouse, or through a screen reader's press action.
+enum class Press { Mouse, ScreenReader };
 
 // Presses "Продолжить"; the feedback dialog is closed by its "Ok" from a zero-time timer, and
 // a watchdog hides it should the press never come, so a failing test cannot hang.
-inline Verdict pressContinue() {
+inline Verdict pressContinue(Press ok = Press::Mouse) {
     Verdict seen;
     QTimer closer;
     closer.setInterval(0);
@@ -151,7 +164,15 @@ inline Verdict pressContinue() {
         seen.secondShadow = Form4->crLabel2->shadowColor();
         seen.clockRunning = Form2->Timer1->isActive();
         seen.clockText = Form2->Edit1->text();
-        QTest::mouseClick(Form4->BitBtn1, Qt::LeftButton);
+        seen.firstSpoken = spokenName(Form4->crLabel1);
+        seen.secondSpoken = spokenName(Form4->crLabel2);
+        if (ok == Press::Mouse) {
+            QTest::mouseClick(Form4->BitBtn1, Qt::LeftButton);
+            return;
+        }
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Form4->BitBtn1);
+        if (button && button->actionInterface())
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
