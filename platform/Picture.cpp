@@ -24,6 +24,12 @@ QString extensionOf(const QString& name) {
     return dot > slash ? name.mid(dot + 1) : QString();
 }
 
+bool isPictureExtension(const QString& extension) {
+    const QString kind = extension.toLower();
+    return kind == QLatin1String("bmp") || kind == QLatin1String("ico") ||
+           kind == QLatin1String("wmf") || kind == QLatin1String("emf");
+}
+
 QImage stretched(const QImage& image, QSize size) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -100,21 +106,25 @@ QByteArray readPictureFile(const QString& path, const QString& shownName) {
 
 } // namespace
 
-QImage loadPicture(std::string_view cp1251Name, QSize size, const QString& dir) {
-    const QString shownName = fromCp1251(cp1251Name);
-    const QString extension = extensionOf(shownName);
+QImage decodePicture(const QByteArray& bytes, const QString& extension, QSize size) {
     const QString kind = extension.toLower();
-    if (kind != QLatin1String("bmp") && kind != QLatin1String("ico") &&
-        kind != QLatin1String("wmf") && kind != QLatin1String("emf"))
-        throw EInvalidGraphic(
-            QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
-
-    const QByteArray bytes = readPictureFile(resolveTestFileName(cp1251Name, dir), shownName);
     if (kind == QLatin1String("bmp"))
         return stretched(decodeBitmap(bytes), size);
     if (kind == QLatin1String("ico"))
         return stretched(decodeIcon(bytes), size);
-    return drawMetafile(bytes, kind == QLatin1String("wmf") ? "wmf" : "emf", size);
+    if (kind == QLatin1String("wmf") || kind == QLatin1String("emf"))
+        return drawMetafile(bytes, kind == QLatin1String("wmf") ? "wmf" : "emf", size);
+    throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+}
+
+QImage loadPicture(std::string_view cp1251Name, QSize size, const QString& dir) {
+    const QString shownName = fromCp1251(cp1251Name);
+    const QString extension = extensionOf(shownName);
+    if (!isPictureExtension(extension))
+        throw EInvalidGraphic(
+            QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
+    return decodePicture(readPictureFile(resolveTestFileName(cp1251Name, dir), shownName),
+                         extension, size);
 }
 
 } // namespace platform

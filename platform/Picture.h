@@ -23,4 +23,8 @@ QString resolveTestFileName(std::string_view cp1251Name, const QString& dir = QS
 QImage loadPicture(std::string_view cp1251Name, QSize size = kPictureSize,
                    const QString& dir = QStringLiteral("."));
 
+// Decodes the bytes of a picture file in the format that its extension names ("bmp", "ico",
+// "wmf", "emf", any case), drawn or scaled to size. Throws EInvalidGraphic like loadPicture.
+QImage decodePicture(const QByteArray& bytes, const QString& extension, QSize size = kPictureSize);
+
 } // namespace platform
