@@ -1,0 +1,56 @@
+// Load-and-start on arbitrary bytes: the split into lines, the parse into the store and the
+// state of a test start. Every failure must be one of the program's own errors, and a test
+// that starts must leave the state that the windows rely on.
+
+#include "platform/Errors.h"
+#include "platform/StringList.h"
+#include "quiz/Parser.h"
+#include "quiz/StartTest.h"
+#include "quiz/TestState.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+void require(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+void checkStartedState(int count) {
+    using namespace quiz;
+    require(QuestionCount == count && count >= 1 && count <= kMaxQuestions);
+    require(Position == 1 && CorrectCount == 0 && Remaining == count + 1);
+    std::array<bool, kMaxQuestions + 1> seen{};
+    for (int p = 1; p <= count; ++p) {
+        const int q = Order[size_t(p)];
+        require(q >= 1 && q <= count && !seen[size_t(q)]);
+        seen[size_t(q)] = true;
+        require(Key[size_t(p)] >= 0 && Key[size_t(p)] <= 9);
+        require(Given[size_t(p)] == 0);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    quiz::resetTestState();
+    quiz::TestLines.loadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    require(quiz::TestLines.count() <= int(size));
+    int titles = 0;
+    int resets = 0;
+    try {
+        const quiz::ParsedTest parsed = quiz::parseTest(quiz::TestLines, quiz::Questions,
+                                                        [&](const std::string&) { ++titles; });
+        require(titles == 1);
+        quiz::startTestState(parsed.count, parsed.keyLine, [&] { ++resets; });
+        require(resets == 1);
+        checkStartedState(parsed.count);
+    } catch (const platform::Exception&) {
+        // The program reports these in its error box; the menu stays up.
+    }
+    return 0;
+}
