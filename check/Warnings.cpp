@@ -1,6 +1,9 @@
 #include "check/Warnings.h"
 
+#include "platform/Cp1251.h"
 #include "platform/DirectorySearch.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
 
 namespace check {
 
@@ -35,12 +38,21 @@ std::optional<QString> answersWarning(int question, int answerLines) {
 
 std::optional<QString> pictureWarning(int question, const std::string& picture,
                                       const QString& testDir) {
-    // The picture check belongs with picture loading, which lives in the picture layer; until
-    // it is wired in here, no picture is looked at.
-    (void)question;
-    (void)picture;
-    (void)testDir;
-    return std::nullopt;
+    const QString name = platform::fromCp1251(picture);
+    try {
+        platform::loadPicture(picture, platform::kPictureSize, testDir);
+        return std::nullopt;
+    } catch (const platform::EInvalidGraphic& e) {
+        return QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); вместо него будет "
+                              "показан default.bmp.")
+            .arg(question)
+            .arg(name, e.message());
+    } catch (const platform::Exception& e) {
+        return QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); вопрос не будет "
+                              "показан целиком.")
+            .arg(question)
+            .arg(name, e.message());
+    }
 }
 
 QStringList questionWarnings(const std::array<quiz::kltRec, quiz::kMaxQuestions + 1>& store,
