@@ -73,6 +73,9 @@ TForm2::TForm2(QWidget* parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(4, 32, 393, 201);
     Memo1->setReadOnly(true);
+    // Read-only, yet a tab stop whose text the keyboard (and a screen reader) can walk.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo1->setFocusPolicy(Qt::StrongFocus);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFont(platform::makeFont(kCourier, 15));
@@ -157,7 +160,6 @@ TForm2::TForm2(QWidget* parent)
     setTabOrder(RadioButton3, RadioButton4);
     setTabOrder(RadioButton4, Edit1);
     setTabOrder(Edit1, BitBtn1);
-    setTabOrder(BitBtn1, Panel1);
 
     platform::centreOnFirstShow(this);
 }
