@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QtMath>
 #include <QtTest>
 #include <cmath>
 #include <functional>
@@ -409,6 +408,8 @@ void TestCanvas::calcRectMeasuresPlainText_data() {
     QTest::addColumn<int>("lines");
 
     QTest::newRow("plain") << "Выбери тему:" << 0u << "Выбери тему:" << 1;
+    QTest::newRow("bold overhang of the last letter") << "ВА" << 0u << "ВА" << 1;
+    QTest::newRow("lone ampersand, prefix off") << "&" << DT_NOPREFIX << "&" << 1;
     QTest::newRow("prefix hidden") << "&Файл" << 0u << "Файл" << 1;
     QTest::newRow("double ampersand") << "a&&b" << 0u << "a&b" << 1;
     QTest::newRow("prefix off") << "&Файл" << DT_NOPREFIX << "&Файл" << 1;
@@ -428,8 +429,12 @@ void TestCanvas::calcRectMeasuresPlainText() {
     const int height = DrawText(canvas, text, rect, format | DT_CALCRECT);
     QCOMPARE(rect.Left, 7);
     QCOMPARE(rect.Top, 9);
-    // Whole pixels enough to hold the text.
-    QCOMPARE(rect.width(), qCeil(QFontMetricsF(canvas.Font).horizontalAdvance(shown)));
+    // The room that the text as shown takes, its ink included, when laid out on its own.
+    const int far = 1 << 20;
+    QCOMPARE(
+        rect.width(),
+        metrics.boundingRect(QRect(0, 0, far, far), Qt::AlignLeft | Qt::AlignTop, shown).width());
+    QVERIFY(rect.width() >= metrics.horizontalAdvance(shown));
     QCOMPARE(height, rect.height());
     QVERIFY(rect.height() >= lines * metrics.height());
     QVERIFY(rect.height() < (lines + 1) * metrics.height());
