@@ -7,6 +7,7 @@
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,11 @@ private:
     std::function<int()> m_percent;
 };
 
+AccessibilityListener& listener() {
+    static AccessibilityListener instance;
+    return instance;
+}
+
 QAccessibleInterface* controlInterface(const QString&, QObject* object) {
     if (auto* label = qobject_cast<TcrLabel*>(object))
         return new LabelAccessible(label);
@@ -69,4 +75,14 @@ void installControlAccessibility() {
         return true;
     }();
     (void)installed;
+}
+
+void announceAccessibility(QAccessibleEvent& event) {
+    if (listener())
+        listener()(event);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setAccessibilityListener(AccessibilityListener newListener) {
+    listener() = std::move(newListener);
 }

@@ -2,6 +2,18 @@
 // Screen-reader support of the painted controls: the label reads as its caption, the progress
 // bar and the gauge as their percentage.
 
+#include <functional>
+
+class QAccessibleEvent;
+
 // Registers the controls with Qt's accessibility; each control's constructor calls it, and only
 // the first call does anything.
 void installControlAccessibility();
+
+// Tells assistive technology about a change of what a control shows.
+void announceAccessibility(QAccessibleEvent& event);
+
+// Also hands every announcement to `listener` (an empty one removes it). Qt passes events on only
+// while a screen reader is attached, so tests listen here.
+using AccessibilityListener = std::function<void(QAccessibleEvent&)>;
+void setAccessibilityListener(AccessibilityListener listener);

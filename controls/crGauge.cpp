@@ -106,7 +106,7 @@ void TcrGauge::announcePercent(int before) {
     if (progressPercent() == before)
         return;
     QAccessibleValueChangeEvent event(this, progressPercent());
-    QAccessible::updateAccessibility(&event);
+    announceAccessibility(event);
 }
 
 QPoint TcrGauge::pieStartPoint(int percent, int mx, int my) {

@@ -27,7 +27,7 @@ void TcrLabel::setCaption(const QString& caption) {
     adjustBounds();
     update();
     QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    announceAccessibility(event);
 }
 
 void TcrLabel::setLabelFont(const QFont& font) {
@@ -89,7 +89,7 @@ void TcrLabel::setShowAccelChar(bool show) {
     m_showAccelChar = show;
     update();
     QAccessibleEvent event(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&event);
+    announceAccessibility(event);
 }
 
 void TcrLabel::setShadowColor(TColor color) {

@@ -41,7 +41,7 @@ void TcrProgressBar::setPercent(int percent) {
     update();
     if (m_percent != before) {
         QAccessibleValueChangeEvent event(this, m_percent);
-        QAccessible::updateAccessibility(&event);
+        announceAccessibility(event);
     }
 }
 
