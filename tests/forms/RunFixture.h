@@ -44,6 +44,13 @@ inline void writeTest(const QString& dir, const QString& name, const QStringList
     }
 }
 
+// The help text that the program reads at start-up.
+inline void writeHelp(const QString& dir) {
+    QFile file(dir + QStringLiteral("/kelto.ref"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(platform::toCp1251(QStringLiteral("Справка")).c_str());
+}
+
 // A small one-colour bitmap; the colour tells the pictures apart.
 inline void writePicture(const QString& path, QColor color) {
     QImage image(8, 6, QImage::Format_RGB32);

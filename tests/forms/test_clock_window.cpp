@@ -31,6 +31,7 @@ private slots:
                             question({QStringLiteral("Два")}, answers)},
                            QStringLiteral("11")));
         writePicture(m_folder.path() + QStringLiteral("/default.bmp"), Qt::gray);
+        writeHelp(m_folder.path());
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_folder.path()));
         createWindows();

@@ -72,6 +72,7 @@ private slots:
                            QStringLiteral("231")));
         writePicture(dir + QStringLiteral("/kartinka.bmp"), kQuestionPictureColour);
         writePicture(dir + QStringLiteral("/default.bmp"), kDefaultPictureColour);
+        writeHelp(m_folder.path());
         m_before = snapshot(dir);
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir));
