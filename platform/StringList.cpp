@@ -15,48 +15,86 @@ namespace platform {
 
 namespace {
 
-// Finds the line ends of a text with two cached memchr searches, one for CR and one for LF, so
-// each byte is looked at by a fast scan at most twice whatever the line-end style.
-class LineSplitter {
-public:
-    explicit LineSplitter(std::string_view text)
-        : m_text(text)
-        , m_nextCr(find('\r', 0))
-        , m_nextLf(find('\n', 0)) {}
+// How many line ends of each kind a text has. The loop is branch-free over blocks of 64 bytes
+// with byte counters, so the compiler turns it into vector code: counting a big file costs
+// little next to reading it.
+struct LineEnds {
+    size_t cr = 0;
+    size_t lf = 0;
+    size_t crlf = 0;
 
-    // Calls onLine(begin, length) for every line, in order.
-    template <class F> void forEach(F&& onLine) {
-        size_t pos = 0;
-        const size_t size = m_text.size();
-        while (pos < size) {
-            if (m_nextCr < pos)
-                m_nextCr = find('\r', pos);
-            if (m_nextLf < pos)
-                m_nextLf = find('\n', pos);
-            const size_t end = std::min(m_nextCr, m_nextLf);
-            if (end == size) {
-                // A last line without a line end still counts.
-                onLine(pos, size - pos);
-                return;
-            }
-            onLine(pos, end - pos);
-            // CR LF is one line end; LF CR is two.
-            pos = end + 1;
-            if (m_text[end] == '\r' && pos < size && m_text[pos] == '\n')
-                ++pos;
-        }
-    }
-
-private:
-    size_t find(char c, size_t from) const {
-        const void* hit = std::memchr(m_text.data() + from, c, m_text.size() - from);
-        return hit ? size_t(static_cast<const char*>(hit) - m_text.data()) : m_text.size();
-    }
-
-    std::string_view m_text;
-    size_t m_nextCr;
-    size_t m_nextLf;
+    size_t total() const { return cr + lf - crlf; } // CR LF is one line end
 };
+
+LineEnds countLineEnds(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    LineEnds ends;
+    size_t i = 0;
+    for (; i + 65 <= n; i += 64) {
+        unsigned char cr = 0, lf = 0, crlf = 0;
+        for (size_t k = 0; k < 64; ++k) {
+            const unsigned char c = p[i + k];
+            const unsigned char next = p[i + k + 1];
+            cr += c == '\r';
+            lf += c == '\n';
+            crlf += (c == '\r') & (next == '\n');
+        }
+        ends.cr += cr;
+        ends.lf += lf;
+        ends.crlf += crlf;
+    }
+    for (; i < n; ++i) {
+        ends.cr += p[i] == '\r';
+        ends.lf += p[i] == '\n';
+        ends.crlf += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n';
+    }
+    return ends;
+}
+
+size_t lineCount(std::string_view text, const LineEnds& ends) {
+    // A last line without a line end still counts; a line end at the very end starts none.
+    const bool openLastLine = !text.empty() && text.back() != '\r' && text.back() != '\n';
+    return ends.total() + (openLastLine ? 1 : 0);
+}
+
+size_t find(std::string_view text, char c, size_t from) {
+    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
+    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
+}
+
+// Calls onLine(begin, length) for every line of text, in order. A line ends at CR LF, a lone
+// CR or a lone LF; LF CR is two line ends. When the text has only one kind of lone line end
+// (the usual case) one memchr per line finds it; mixed texts keep one cached search per byte.
+template <class F> void forEachLine(std::string_view text, const LineEnds& ends, F&& onLine) {
+    const size_t size = text.size();
+    const bool noLoneLf = ends.lf == ends.crlf;
+    const bool noLoneCr = ends.cr == ends.crlf;
+    size_t nextCr = noLoneLf || !noLoneCr ? find(text, '\r', 0) : size;
+    size_t nextLf = noLoneLf ? size : find(text, '\n', 0);
+    size_t pos = 0;
+    while (pos < size) {
+        if (nextCr < pos)
+            nextCr = find(text, '\r', pos);
+        if (nextLf < pos)
+            nextLf = find(text, '\n', pos);
+        size_t end = std::min(nextCr, nextLf);
+        if (end == size) {
+            onLine(pos, size - pos);
+            return;
+        }
+        size_t next = end + 1;
+        if (text[end] == '\r') {
+            if (next < size && text[next] == '\n')
+                ++next;
+        } else if (noLoneCr && end > pos && text[end - 1] == '\r') {
+            // Only LF is searched: the CR before it belongs to the line end.
+            --end;
+        }
+        onLine(pos, end - pos);
+        pos = next;
+    }
+}
 
 // The text ends at the first NUL byte.
 std::string_view untilNul(std::string_view bytes) {
@@ -66,17 +104,22 @@ std::string_view untilNul(std::string_view bytes) {
     return bytes.substr(0, size_t(static_cast<const char*>(nul) - bytes.data()));
 }
 
-std::vector<std::string> splitLines(std::string_view bytes) {
+// Counting first lets the vector be allocated once: a big file then costs its lines and one
+// array, never a doubled array while it grows. afterLine(begin) runs after each line is stored.
+template <class F> std::vector<std::string> splitLines(std::string_view bytes, F&& afterLine) {
     const std::string_view text = untilNul(bytes);
-    // Counting first lets the vector be allocated once: a big file then costs its lines and
-    // one array, never a doubled array while it grows.
-    size_t count = 0;
-    LineSplitter(text).forEach([&](size_t, size_t) { ++count; });
+    const LineEnds ends = countLineEnds(text);
     std::vector<std::string> lines;
-    lines.reserve(count);
-    LineSplitter(text).forEach(
-        [&](size_t begin, size_t length) { lines.emplace_back(text.data() + begin, length); });
+    lines.reserve(lineCount(text, ends));
+    forEachLine(text, ends, [&](size_t begin, size_t length) {
+        lines.emplace_back(text.data() + begin, length);
+        afterLine(begin);
+    });
     return lines;
+}
+
+std::vector<std::string> splitLines(std::string_view bytes) {
+    return splitLines(bytes, [](size_t) {});
 }
 
 class FileDescriptor {
@@ -101,7 +144,8 @@ class FileMapping {
 public:
     FileMapping(int fd, size_t size)
         : m_size(size) {
-        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        // The whole file is read anyway: populating the mapping at once saves a fault per page.
+        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (p != MAP_FAILED) {
             m_data = static_cast<const char*>(p);
             ::madvise(p, size, MADV_SEQUENTIAL);
@@ -134,27 +178,13 @@ private:
 
 std::vector<std::string> splitMapped(FileMapping& map) {
     constexpr size_t kReleaseStep = size_t(8) << 20;
-    const std::string_view text = untilNul(map.bytes());
-    size_t count = 0;
     size_t nextRelease = kReleaseStep;
-    LineSplitter(text).forEach([&](size_t begin, size_t) {
-        ++count;
+    return splitLines(map.bytes(), [&](size_t begin) {
         if (begin >= nextRelease) {
             map.release(begin);
             nextRelease = begin + kReleaseStep;
         }
     });
-    std::vector<std::string> lines;
-    lines.reserve(count);
-    nextRelease = kReleaseStep;
-    LineSplitter(text).forEach([&](size_t begin, size_t length) {
-        lines.emplace_back(text.data() + begin, length);
-        if (begin >= nextRelease) {
-            map.release(begin);
-            nextRelease = begin + kReleaseStep;
-        }
-    });
-    return lines;
 }
 
 bool readAll(int fd, std::string& out) {
