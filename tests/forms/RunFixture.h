@@ -155,7 +155,14 @@ enum class Press { Mouse, ScreenReader };
 
 // Presses "Продолжить"; the feedback dialog is closed by its "Ok" from a zero-time timer, and
 // a watchdog hides it should the press never come, so a failing test cannot hang.
-inline Verdict pressContinue(Press ok = Press::Mouse) {
+// Presses a button through a screen reader's press action.
+inline void pressForScreenReader(QWidget* button) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    if (face && face->actionInterface())
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+inline Verdict pressContinue(Press ok = Press::Mouse, Press button = Press::Mouse) {
     Verdict seen;
     QTimer closer;
     closer.setInterval(0);
@@ -177,9 +184,7 @@ inline Verdict pressContinue(Press ok = Press::Mouse) {
             QTest::mouseClick(Form4->BitBtn1, Qt::LeftButton);
             return;
         }
-        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(Form4->BitBtn1);
-        if (button && button->actionInterface())
-            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        pressForScreenReader(Form4->BitBtn1);
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -190,7 +195,14 @@ inline Verdict pressContinue(Press ok = Press::Mouse) {
     });
     closer.start();
     watchdog.start();
-    QTest::mouseClick(Form2->BitBtn1, Qt::LeftButton);
+    if (button == Press::Mouse) {
+        QTest::mouseClick(Form2->BitBtn1, Qt::LeftButton);
+    } else {
+        // The press action clicks a moment later, as a screen reader's press does.
+        pressForScreenReader(Form2->BitBtn1);
+        if (!QTest::qWaitFor([&] { return seen.shown && !Form4->isVisible(); }, 5000))
+            qWarning("the feedback dialog did not come and go");
+    }
     return seen;
 }
 
