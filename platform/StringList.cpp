@@ -59,6 +59,8 @@ size_t lineCount(std::string_view text, const LineEnds& ends) {
 }
 
 size_t find(std::string_view text, char c, size_t from) {
+    if (from >= text.size())
+        return text.size();
     const void* hit = std::memchr(text.data() + from, c, text.size() - from);
     return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
 }
@@ -98,6 +100,9 @@ template <class F> void forEachLine(std::string_view text, const LineEnds& ends,
 
 // The text ends at the first NUL byte.
 std::string_view untilNul(std::string_view bytes) {
+    // An empty block may come with no buffer at all, which memchr must not see.
+    if (bytes.empty())
+        return {};
     const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
     if (!nul)
         return bytes;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,6 +49,14 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// The pictures that the fixtures name, so that only the notes under test appear.
+void writePictures(const QTemporaryDir& dir) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (const char* name : {"default.bmp", "tri.bmp"})
+        QVERIFY(picture.save(dir.filePath(name), "BMP"));
+}
+
 const QString Q = QStringLiteral("\\в\\");
 const QString P = QStringLiteral("\\и\\");
 const QString A = QStringLiteral("\\о\\");
@@ -56,7 +65,7 @@ const QString K = QStringLiteral("\\к\\");
 const QStringList kGoodTest{QStringLiteral("Геометрия"),
                             Q,
                             P,
-                            "tri.wmf",
+                            "tri.bmp",
                             QStringLiteral("Сколько сторон у треугольника?"),
                             A,
                             QStringLiteral("Две"),
@@ -90,6 +99,7 @@ class TestCheck : public QObject {
 private slots:
     void exactLine() {
         QTemporaryDir dir;
+        writePictures(dir);
         writeFile(dir.filePath("good.klt"), testFile(kGoodTest));
         const Run run = runCheck(dir.path(), {"good.klt"});
         QCOMPARE(run.exitCode, 0);
@@ -98,7 +108,7 @@ private slots:
             QStringLiteral(
                 "{\"file\": \"good.klt\", \"title\": \"Геометрия\", \"count\": 2, \"key\": \"21\", "
                 "\"questions\": [{\"text\": [\"Сколько сторон у треугольника?\"], "
-                "\"answers\": [\"Две\", \"Три\", \"Четыре\", \"Пять\"], \"picture\": \"tri.wmf\"}, "
+                "\"answers\": [\"Две\", \"Три\", \"Четыре\", \"Пять\"], \"picture\": \"tri.bmp\"}, "
                 "{\"text\": [\"Строка \\\"в кавычках\\\"\", \"и обратная \\\\ черта\"], "
                 "\"answers\": [\"1\", \"2\", \"3\", \"4\"], \"picture\": \"default.bmp\"}], "
                 "\"error\": null, \"warnings\": []}"
@@ -174,6 +184,7 @@ private slots:
         QFETCH(QStringList, warnings);
         QFETCH(int, exitCode);
         QTemporaryDir dir;
+        writePictures(dir);
         if (name == QStringLiteral("d.klt"))
             QVERIFY(QDir(dir.path()).mkdir(name));
         else if (name != QStringLiteral("gone.klt"))
@@ -198,6 +209,7 @@ private slots:
     // Without FILE: every test file of the working directory, in the menu's order.
     void workingDirectory() {
         QTemporaryDir dir;
+        writePictures(dir);
         writeFile(dir.filePath("good.klt"), testFile(kGoodTest));
         writeFile(dir.filePath("OTHER.KLT"),
                   testFile({"Other", Q, "a", A, "1", "2", "3", "4", K, "3"}));
@@ -242,6 +254,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(int, lines);
         QTemporaryDir dir;
+        writePictures(dir);
         writeFile(dir.filePath("good.klt"), testFile(kGoodTest));
         const Run run = runCheck(dir.path(), args);
         QCOMPARE(run.exitCode, exitCode);
@@ -252,6 +265,7 @@ private slots:
 
     void help() {
         QTemporaryDir dir;
+        writePictures(dir);
         const Run run = runCheck(dir.path(), {"--help"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.startsWith("Usage: kelto-check [FILE...]"));
