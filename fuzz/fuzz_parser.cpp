@@ -11,13 +11,38 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 void require(bool condition) {
     if (!condition)
         __builtin_trap();
+}
+
+// The line rules byte by byte, the slow and obvious way, to hold the fast split against.
+std::vector<std::string> referenceLines(std::string_view bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool open = false;
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+            open = true;
+        }
+    }
+    if (open)
+        lines.push_back(line);
+    return lines;
 }
 
 void checkStartedState(int count) {
@@ -38,8 +63,9 @@ void checkStartedState(int count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     quiz::resetTestState();
-    quiz::TestLines.loadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
-    require(quiz::TestLines.count() <= int(size));
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    quiz::TestLines.loadFromBytes(bytes);
+    require(quiz::TestLines.lines() == referenceLines(bytes));
     int titles = 0;
     int resets = 0;
     try {

@@ -50,6 +50,9 @@ private slots:
         QTest::newRow("lone LF") << QByteArray("a\nb\n") << V{"a", "b"};
         QTest::newRow("LF CR is two line ends") << QByteArray("a\n\rb") << V{"a", "", "b"};
         QTest::newRow("mixed styles") << QByteArray("a\r\nb\rc\nd") << V{"a", "b", "c", "d"};
+        QTest::newRow("CR LF with a lone LF") << QByteArray("a\r\nb\nc\r\n") << V{"a", "b", "c"};
+        QTest::newRow("CR LF with a lone CR") << QByteArray("a\r\nb\rc\r\n") << V{"a", "b", "c"};
+        QTest::newRow("LF CR LF") << QByteArray("a\n\r\nb") << V{"a", "", "b"};
         QTest::newRow("last line without line end") << QByteArray("a\r\nb") << V{"a", "b"};
         QTest::newRow("only a line end") << QByteArray("\r\n") << V{""};
         QTest::newRow("empty lines kept") << QByteArray("\r\n\r\nx\r\n\r\n") << V{"", "", "x", ""};
