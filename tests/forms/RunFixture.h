@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -150,8 +151,9 @@ inline QString spokenName(QWidget* widget) {
     return face ? face->text(QAccessible::Name) : QString();
 }
 
-// How "Ok" is pressed: with the mouse, or through a screen reader's press action.
-enum class Press { Mouse, ScreenReader };
+// How a button is pressed: with the mouse, with Enter (the window's default button), or
+// through a screen reader's press action.
+enum class Press { Mouse, EnterKey, ScreenReader };
 
 // Presses "Продолжить"; the feedback dialog is closed by its "Ok" from a zero-time timer, and
 // a watchdog hides it should the press never come, so a failing test cannot hang.
@@ -184,6 +186,10 @@ inline Verdict pressContinue(Press ok = Press::Mouse, Press button = Press::Mous
             QTest::mouseClick(Form4->BitBtn1, Qt::LeftButton);
             return;
         }
+        if (ok == Press::EnterKey) {
+            QTest::keyClick(Form4, Qt::Key_Return);
+            return;
+        }
         pressForScreenReader(Form4->BitBtn1);
     });
     QTimer watchdog;
@@ -197,6 +203,13 @@ inline Verdict pressContinue(Press ok = Press::Mouse, Press button = Press::Mous
     watchdog.start();
     if (button == Press::Mouse) {
         QTest::mouseClick(Form2->BitBtn1, Qt::LeftButton);
+    } else if (button == Press::EnterKey) {
+        // Enter where the learner just marked an option.
+        QWidget* marked = Form2->Memo1;
+        for (int k = 1; k <= 4; ++k)
+            if (Form2->option(k)->isChecked())
+                marked = Form2->option(k);
+        QTest::keyClick(marked, Qt::Key_Return);
     } else {
         // The press action clicks a moment later, as a screen reader's press does.
         pressForScreenReader(Form2->BitBtn1);
@@ -206,9 +219,10 @@ inline Verdict pressContinue(Press ok = Press::Mouse, Press button = Press::Mous
     return seen;
 }
 
-inline Verdict answer(int k) {
+inline Verdict answer(int k, Press press = Press::Mouse) {
     markOption(k);
-    return pressContinue();
+    return pressContinue(press, press);
 }
 
 } // namespace runfixture
+Q_DECLARE_METATYPE(runfixture::Press)

@@ -133,6 +133,7 @@ private slots:
         QTest::addColumn<QString>("nextText");
         QTest::addColumn<QStringList>("nextCaptions");
         QTest::addColumn<QColor>("nextPicture");
+        QTest::addColumn<Press>("press");
         // Rows run in order: each answers the question that the previous one left on screen.
         QTest::newRow("position 1, right")
             << 2 << QStringLiteral("Ответ правильный.") << QStringLiteral("Поздравляю!")
@@ -141,19 +142,19 @@ private slots:
             << QStringLiteral("Второй\nвопрос.")
             << QStringList{QStringLiteral("Два А"), QStringLiteral("Два Б"),
                            QStringLiteral("Два В"), QStringLiteral("Два Г")}
-            << kDefaultPictureColour;
-        QTest::newRow("position 2, wrong")
+            << kDefaultPictureColour << Press::Mouse;
+        QTest::newRow("position 2, wrong, with Enter")
             << 1 << QStringLiteral("Неправильно!") << QStringLiteral("Правильный ответ: 3")
             << platform::clMaroon << platform::clRed << 66
             << QStringLiteral("Вопрос №3. Правильных ответов: 1.")
             << QStringLiteral("Третий вопрос.")
             << QStringList{QStringLiteral("Три А"), QStringLiteral("Три Б"),
                            QStringLiteral("Три В"), QStringLiteral("Три Г")}
-            << kDefaultPictureColour;
+            << kDefaultPictureColour << Press::EnterKey;
         QTest::newRow("position 3, right, the last")
             << 1 << QStringLiteral("Ответ правильный.") << QStringLiteral("Поздравляю!")
             << platform::clGreen << platform::clLime << 100 << QString() << QString()
-            << QStringList() << QColor();
+            << QStringList() << QColor() << Press::Mouse;
     }
 
     void answers() {
@@ -167,9 +168,10 @@ private slots:
         QFETCH(QString, nextText);
         QFETCH(QStringList, nextCaptions);
         QFETCH(QColor, nextPicture);
+        QFETCH(Press, press);
 
         const int position = quiz::Position;
-        const Verdict verdict = answer(choice);
+        const Verdict verdict = answer(choice, press);
         QVERIFY(verdict.shown);
         QCOMPARE(verdict.first, first);
         QCOMPARE(verdict.second, second);
