@@ -1,0 +1,16 @@
+// The baseline of bench_startup.sh: an empty Qt Widgets window of the menu's size, started and
+// ended the same way as the program.
+
+#include "FirstPaintExit.h"
+
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(573, 221);
+    new FirstPaintExit(&window);
+    window.show();
+    return QApplication::exec();
+}
