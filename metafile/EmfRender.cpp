@@ -12,25 +12,57 @@
 #include <cstring>
 #include <memory>
 
+// libuemf's check of one record against its own size (uemf_safe.h of libuemf, the record reader
+// under libemf2svg, which does not call it itself).
+extern "C" int U_emf_record_safe(const char* record);
+
 namespace metafile {
 namespace {
 
+quint32 u32At(const QByteArray& bytes, qsizetype at) {
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+           quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+}
+
+void clearU32(QByteArray& bytes, qsizetype at) {
+    std::memset(bytes.data() + at, 0, 4);
+}
+
+// An optional part of the header (description, pixel format): a part of length 0 has its offset
+// cleared, since the converter reads at the offset whatever the length; any other lies inside
+// the header record.
+bool headerPartFits(QByteArray& bytes, quint32 headerSize, qsizetype lengthAt, qsizetype offsetAt,
+                    quint32 unit) {
+    const quint64 length = quint64(u32At(bytes, lengthAt)) * unit;
+    const quint64 offset = u32At(bytes, offsetAt);
+    if (length == 0) {
+        clearU32(bytes, offsetAt);
+        return true;
+    }
+    return offset >= 88 && offset + length <= headerSize;
+}
+
 // The record frame of an EMF: a header record first, every record a whole number of words that
-// lies inside the file, an end-of-file record last. libemf2svg trusts these.
-bool recordsFit(QByteArrayView bytes) {
-    const auto u32 = [&](qsizetype at) {
-        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
-               quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
-    };
+// lies inside the file and whose fields lie inside the record, an end-of-file record last.
+// libemf2svg trusts all of these. Mends the header's empty optional parts in place.
+bool wholeRecords(QByteArray& bytes) {
     constexpr quint32 kHeader = 1, kEof = 14;
-    if (bytes.size() < 88 || u32(0) != kHeader || u32(40) != 0x464D4520) // " EMF"
+    if (bytes.size() < 88 || u32At(bytes, 0) != kHeader || u32At(bytes, 40) != 0x464D4520) // " EMF"
+        return false;
+    const quint32 headerSize = u32At(bytes, 4);
+    if (headerSize < 88 || headerSize > quint64(bytes.size()))
+        return false;
+    if (!headerPartFits(bytes, headerSize, 60, 64, 2))
+        return false;
+    if (headerSize >= 100 && !headerPartFits(bytes, headerSize, 88, 92, 1))
         return false;
     qsizetype at = 0;
-    quint32 type = 0;
     while (at + 8 <= bytes.size()) {
-        type = u32(at);
-        const quint32 size = u32(at + 4);
+        const quint32 type = u32At(bytes, at);
+        const quint32 size = u32At(bytes, at + 4);
         if (size < 8 || size % 4 != 0 || size > quint64(bytes.size() - at))
+            return false;
+        if (!U_emf_record_safe(bytes.constData() + at))
             return false;
         at += size;
         if (type == kEof)
@@ -42,9 +74,9 @@ bool recordsFit(QByteArrayView bytes) {
 } // namespace
 
 QImage renderEmf(QByteArrayView bytes, QSize size) {
-    if (size.isEmpty() || !recordsFit(bytes))
-        return {};
     QByteArray data(bytes.data(), bytes.size());
+    if (size.isEmpty() || !wholeRecords(data))
+        return {};
     char nameSpace[] = "svg";
     generatorOptions options{};
     options.nameSpace = nameSpace;

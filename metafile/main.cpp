@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    // Uncompressed: the answer only crosses a pipe, and compressing it costs more than sending it.
+    if (!image.save(&buffer, "PNG", 100))
         return 1;
     return writeAll(png) ? 0 : 1;
 }

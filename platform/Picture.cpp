@@ -15,6 +15,8 @@ namespace {
 
 // Larger files are refused unread: no picture of a question needs this much.
 constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
+// The read buffer is kept between loads up to this size.
+constexpr qint64 kKeptBufferBytes = 4 * 1024 * 1024;
 
 // The extension after the last point of the last part of the name, as written.
 QString extensionOf(const QString& name) {
@@ -31,8 +33,7 @@ bool isPictureExtension(const QString& extension) {
 }
 
 QImage stretched(const QImage& image, QSize size) {
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The named format only: a reader that guesses from the content would show an icon named .bmp.
@@ -95,13 +96,25 @@ QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QByteArray readPictureFile(const QString& path, const QString& shownName) {
+// Reads the whole file into bytes, up to the limit; a file over it leaves bytes empty, and so
+// counts as invalid content.
+void readPictureFile(const QString& path, const QString& shownName, QByteArray& bytes) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
         throw EFOpenError(shownName);
+    bytes.resize(0); // keeps the buffer
     if (file.size() > kMaxPictureFileBytes)
-        return {};
-    return file.read(kMaxPictureFileBytes + 1);
+        return;
+    bytes.resize(file.size());
+    const qint64 got = file.read(bytes.data(), bytes.size());
+    bytes.resize(std::max<qint64>(0, got));
+    // A file that grows while it is read, or a device without a size, is read on to the limit.
+    char chunk[16384];
+    qint64 n;
+    while (bytes.size() <= kMaxPictureFileBytes && (n = file.read(chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, n);
+    if (bytes.size() > kMaxPictureFileBytes)
+        bytes.clear();
 }
 
 } // namespace
@@ -123,8 +136,18 @@ QImage loadPicture(std::string_view cp1251Name, QSize size, const QString& dir) 
     if (!isPictureExtension(extension))
         throw EInvalidGraphic(
             QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
-    return decodePicture(readPictureFile(resolveTestFileName(cp1251Name, dir), shownName),
-                         extension, size);
+    // One buffer serves every load: giving a picture's memory back to the system and taking
+    // it again for the next costs as much as decoding it.
+    thread_local QByteArray bytes;
+    struct Release {
+        QByteArray& b;
+        ~Release() {
+            if (b.capacity() > kKeptBufferBytes)
+                b = QByteArray();
+        }
+    } release{bytes};
+    readPictureFile(resolveTestFileName(cp1251Name, dir), shownName, bytes);
+    return decodePicture(bytes, extension, size);
 }
 
 } // namespace platform

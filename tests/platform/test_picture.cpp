@@ -113,8 +113,7 @@ QByteArray icon(const QList<QPair<int, QRgb>>& images) {
 
 // The reference: Qt's own reader on the same bytes, stretched the same way.
 QImage reference(const QByteArray& bytes, const char* format, QSize size) {
-    QImage image = QImage::fromData(bytes, format);
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+    return QImage::fromData(bytes, format)
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
