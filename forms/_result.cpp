@@ -121,7 +121,10 @@ void TForm3::resetReviewRow() {
     for (int n = 1; n <= 10; ++n) {
         platform::TBitBtn* button = reviewButton(n);
         button->setVisible(false);
-        button->setKind(TBitBtnKind::bkAbort);
+        // Drawing a kind's glyphs is the dearest part of a test start; a button that already
+        // shows the cross keeps it.
+        if (button->kind() != TBitBtnKind::bkAbort)
+            button->setKind(TBitBtnKind::bkAbort);
         button->setCaption(QString());
     }
 }
