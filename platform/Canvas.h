@@ -89,13 +89,18 @@ public:
 private:
     friend int DrawText(TCanvas& canvas, const QString& text, TRect& rect, unsigned format);
     int drawQtText(const TRect& rect, int qtFlags, const QString& text);
-    void fillSpan(int x0, int x1, int y, TColor color);
-    void fillBox(int x0, int y0, int x1, int y1, TColor color);
-    void drawRegion(int left, int top, int width, int height, const std::uint8_t* mask);
-    bool writesPixels() const;
+    void fillBox(int x0, int y0, int x1, int y1, QRgb value);
+    void drawShape(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool whole);
+    // Looks up the image's pixels for the operation about to run; false when they cannot be
+    // written directly (no image, or an image of another format).
+    bool preparePixels();
 
     QImage* m_image = nullptr;
     QPainter* m_painter = nullptr;
+    uchar* m_bits = nullptr;
+    qsizetype m_stride = 0;
+    int m_width = 0;
+    int m_height = 0;
     int m_penX = 0;
     int m_penY = 0;
 };
