@@ -106,6 +106,8 @@ TForm2::TForm2(QWidget* parent)
         auto* option = new QRadioButton(this);
         option->setGeometry(28, top, 577, 17);
         option->setFont(platform::makeFont(kCourier, 13));
+        // The option's colour fills its whole strip (the review marks options this way).
+        option->setBackgroundRole(QPalette::Window);
         option->setAutoFillBackground(true);
         m_optionGroup->addButton(option, k);
         number->setBuddy(option);

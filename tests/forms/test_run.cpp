@@ -256,7 +256,10 @@ private slots:
             QCOMPARE(Form2->optionColor(k), expected);
             QCOMPARE(Form2->option(k)->palette().color(QPalette::Window),
                      platform::toQColor(expected));
-            QVERIFY(Form2->option(k)->autoFillBackground());
+            // The whole strip of the option shows it, right up to its far end.
+            const QImage strip = Form2->option(k)->grab().toImage();
+            QCOMPARE(strip.pixelColor(strip.width() - 3, strip.height() / 2),
+                     platform::toQColor(expected));
         }
 
         // Continue leads back to the same results; nothing is counted.
