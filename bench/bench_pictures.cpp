@@ -79,17 +79,21 @@ void BM_EmptyWidgetsProgram(benchmark::State& state) {
 BENCHMARK(BM_EmptyGuiProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EmptyWidgetsProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadPictureWmf(benchmark::State& state) {
+// The samples with text need the helper's font database; those of lines and fills do not.
+void loadMetafile(benchmark::State& state, const char* name) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            platform::loadPicture("treugolnik.wmf", platform::kPictureSize, g_dir));
+        benchmark::DoNotOptimize(platform::loadPicture(name, platform::kPictureSize, g_dir));
 }
-void BM_LoadPictureEmf(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(platform::loadPicture("krug.emf", platform::kPictureSize, g_dir));
-}
-BENCHMARK(BM_LoadPictureWmf)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadPictureEmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(loadMetafile, WmfText, "treugolnik.wmf")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(loadMetafile, EmfText, "krug.emf")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(loadMetafile, WmfShapes, "kvadrat.wmf")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(loadMetafile, EmfShapes, "romb.emf")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Keeps every run's real time per iteration, by benchmark name, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -98,18 +102,25 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (!run.error_occurred && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+                seconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void printRatio(const RatioReporter& r, const char* what, const char* base, double goal) {
-    const auto a = r.seconds.find(what), b = r.seconds.find(base);
+// With --benchmark_repetitions the medians are compared.
+void printRatio(const RatioReporter& r, const std::string& what, const std::string& base,
+                double goal) {
+    const auto pick = [&](const std::string& name) {
+        const auto median = r.seconds.find(name + "_median");
+        return median != r.seconds.end() ? median : r.seconds.find(name);
+    };
+    const auto a = pick(what), b = pick(base);
     if (a == r.seconds.end() || b == r.seconds.end() || b->second <= 0)
         return;
     const double ratio = a->second / b->second;
-    std::printf("ratio %-24s / %-24s = %.2f (goal <= %.2f) %s\n", what, base, ratio, goal,
-                ratio <= goal ? "met" : "NOT MET");
+    std::printf("ratio %-24s / %-24s = %.2f (goal <= %.2f) %s\n", what.c_str(), base.c_str(), ratio,
+                goal, ratio <= goal ? "met" : "NOT MET");
 }
 
 } // namespace
@@ -139,15 +150,17 @@ int main(int argc, char** argv) {
     file.close();
     copyExample("treugolnik.wmf");
     copyExample("krug.emf");
+    copyExample("kvadrat.wmf");
+    copyExample("romb.emf");
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printRatio(reporter, "BM_LoadPictureBmp", "BM_QImageLoadAndScale", 1.5);
-    printRatio(reporter, "BM_LoadPictureWmf/real_time", "BM_EmptyGuiProgram/real_time", 1.0);
-    printRatio(reporter, "BM_LoadPictureEmf/real_time", "BM_EmptyGuiProgram/real_time", 1.0);
-    printRatio(reporter, "BM_LoadPictureWmf/real_time", "BM_EmptyWidgetsProgram/real_time", 1.0);
-    printRatio(reporter, "BM_LoadPictureEmf/real_time", "BM_EmptyWidgetsProgram/real_time", 1.0);
+    for (const char* sample : {"WmfText", "EmfText", "WmfShapes", "EmfShapes"})
+        for (const char* base :
+             {"BM_EmptyGuiProgram/real_time", "BM_EmptyWidgetsProgram/real_time"})
+            printRatio(reporter, std::string("loadMetafile/") + sample + "/real_time", base, 1.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -73,6 +73,25 @@ bool wholeRecords(QByteArray& bytes) {
 
 } // namespace
 
+bool emfMayDrawText(QByteArrayView bytes) {
+    QByteArray data(bytes.data(), bytes.size());
+    if (!wholeRecords(data))
+        return true;
+    // Text records, and comments, which may carry EMF+ records with text of their own.
+    constexpr quint32 kComment = 70, kExtTextOutA = 83, kExtTextOutW = 84, kPolyTextOutA = 96,
+                      kPolyTextOutW = 97, kSmallTextOut = 108, kEof = 14;
+    for (qsizetype at = 0; at + 8 <= data.size();) {
+        const quint32 type = u32At(data, at);
+        if (type == kComment || type == kExtTextOutA || type == kExtTextOutW ||
+            type == kPolyTextOutA || type == kPolyTextOutW || type == kSmallTextOut)
+            return true;
+        if (type == kEof)
+            return false;
+        at += u32At(data, at + 4);
+    }
+    return true;
+}
+
 QImage renderEmf(QByteArrayView bytes, QSize size) {
     QByteArray data(bytes.data(), bytes.size());
     if (size.isEmpty() || !wholeRecords(data))

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -355,7 +356,7 @@ void bmpDraw(wmfAPI* api, wmfBMP_Draw_t* draw) {
 }
 
 void drawText(wmfAPI* api, wmfDrawText_t* text) {
-    if (!text->str || !*text->str)
+    if (!text->str || !*text->str || !qGuiApp) // no fonts without the GUI application
         return;
     Canvas& canvas = canvasOf(api);
     const wmfDC* dc = text->dc;
@@ -424,7 +425,7 @@ void fontMap(wmfAPI*, wmfFont*) {}
 
 // Width of str in points for a font of one point, as the player lays out aligned text.
 float stringWidth(wmfAPI*, wmfFont* font, char* str) {
-    if (!str)
+    if (!str || !qGuiApp)
         return 0;
     constexpr double kProbe = 100.0;
     const QFontMetricsF metrics(fontOf(font, kProbe));
@@ -484,6 +485,31 @@ struct ApiDeleter {
 };
 
 } // namespace
+
+bool wmfMayDrawText(QByteArrayView bytes) {
+    const auto u16 = [&](qsizetype at) {
+        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8;
+    };
+    qsizetype at = 0;
+    if (bytes.size() >= 22 && u16(0) == 0xCDD7 && u16(2) == 0x9AC6)
+        at = 22; // placeable header
+    if (at + 18 > bytes.size())
+        return true;
+    at += qsizetype(u16(at + 2)) * 2; // the header's size in words
+    constexpr quint32 kTextOut = 0x0521, kExtTextOut = 0x0A32, kEof = 0;
+    while (at + 6 <= bytes.size()) {
+        const quint64 words = u16(at) | quint64(u16(at + 2)) << 16;
+        const quint32 function = u16(at + 4);
+        if (function == kTextOut || function == kExtTextOut)
+            return true;
+        if (function == kEof)
+            return false;
+        if (words < 3 || words * 2 > quint64(bytes.size() - at))
+            return true;
+        at += qsizetype(words * 2);
+    }
+    return true;
+}
 
 QImage renderWmf(QByteArrayView bytes, QSize size) {
     if (bytes.size() < 18 || size.isEmpty())

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -68,13 +69,17 @@ int main(int argc, char** argv) {
         height > 4096)
         return 2;
 
-    // Fonts need a GUI application; no window is ever shown.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-
     QByteArray input;
     if (!readAll(stdin, input))
         return 1;
+
+    // Fonts need a GUI application (no window is ever shown); lines and fills do not, and
+    // starting one costs more than most drawings.
+    std::unique_ptr<QGuiApplication> app;
+    if (format == "wmf" ? metafile::wmfMayDrawText(input) : metafile::emfMayDrawText(input)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    }
     const QSize size(width, height);
     const QImage image =
         format == "wmf" ? metafile::renderWmf(input, size) : metafile::renderEmf(input, size);

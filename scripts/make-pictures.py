@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the sample pictures of examples/: reka.bmp, default.bmp, solnce.ico, treugolnik.wmf and
-krug.emf. Every byte is written here, by hand, from the Windows file layouts; run it from any
+"""Draws the sample pictures of examples/: reka.bmp, default.bmp, solnce.ico, treugolnik.wmf,
+krug.emf, and kvadrat.wmf and romb.emf (lines and fills only, no text). Every byte is written here, by hand, from the Windows file layouts; run it from any
 folder: python3 scripts/make-pictures.py"""
 
 import math
@@ -203,15 +203,33 @@ def triangle_wmf():
         wmf_text(440, 600, "h"),
         wmf_record(0x0000),                 # end of file
     ]
+    return wmf_file(records, objects=5)
+
+
+def wmf_file(records, objects):
     body = b"".join(records)
     largest = max(struct.unpack_from("<I", r)[0] for r in records)
     size_words = 9 + len(body) // 2
-    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, size_words, 5, largest, 0)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, size_words, objects, largest, 0)
     placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 1000, 1000, 1440, 0)
     checksum = 0
     for (w,) in struct.iter_unpack("<H", placeable):
         checksum ^= w
     return placeable + struct.pack("<H", checksum) + header + body
+
+
+def square_wmf():
+    """A square with its diagonals: lines and fills only."""
+    records = [
+        wmf_record(0x020B, 0, 0), wmf_record(0x020C, 100, 100),
+        wmf_record(0x02FA, 0, 3, 0, *colorref(30, 30, 30)),        # pen 0
+        wmf_record(0x02FC, 0, *colorref(190, 220, 250), 0),        # brush 1
+        wmf_record(0x012D, 0), wmf_record(0x012D, 1),
+        wmf_record(0x041B, 85, 85, 15, 15),                        # rectangle (b, r, t, l)
+        wmf_record(0x0325, 2, 15, 15, 85, 85), wmf_record(0x0325, 2, 85, 15, 15, 85),
+        wmf_record(0x0000),
+    ]
+    return wmf_file(records, objects=2)
 
 
 # --- EMF ----------------------------------------------------------------------------------------
@@ -239,6 +257,34 @@ def emf_font(index, height, face):
     return emr(82, struct.pack("<I", index) + logfont)
 
 
+def emf_file(records, handles):
+    eof = emr(14, struct.pack("<III", 0, 16, 20))
+    body = b"".join(records) + eof
+    total = 88 + len(body)
+    header = emr(1, struct.pack("<iiii", 0, 0, 200, 200) +             # bounds, device pixels
+                 struct.pack("<iiii", 0, 0, 6250, 6250) +                # frame, 0.01 mm
+                 struct.pack("<IIIIHHIII", 0x464D4520, 0x10000, total, len(records) + 2,
+                             handles, 0, 0, 0, 0) +
+                 struct.pack("<iiii", 1024, 768, 320, 240))
+    assert len(header) == 88
+    return header + body
+
+
+def rhombus_emf():
+    """A rhombus with its diagonals: lines and fills only."""
+    pts = [(100, 15), (175, 100), (100, 185), (25, 100)]
+    poly = struct.pack("<iiiiI", 25, 15, 175, 185, 4) + b"".join(struct.pack("<ii", *p) for p in pts)
+    records = [
+        emr(38, struct.pack("<IIiiI", 1, 0, 3, 0, 0x143C14)),            # pen 1: dark green
+        emr(39, struct.pack("<IIII", 2, 0, 0xB4E6FA, 0)),                # brush 2: light orange
+        emr(37, struct.pack("<I", 1)), emr(37, struct.pack("<I", 2)),
+        emr(3, poly),                                                    # polygon
+        emr(27, struct.pack("<ii", 100, 15)), emr(54, struct.pack("<ii", 100, 185)),
+        emr(27, struct.pack("<ii", 25, 100)), emr(54, struct.pack("<ii", 175, 100)),
+    ]
+    return emf_file(records, handles=3)
+
+
 def circle_emf():
     cx, cy, radius = 100, 100, 80
     records = [
@@ -259,17 +305,7 @@ def circle_emf():
         emr(24, struct.pack("<I", 0x000000)),
         emf_text(88, 124, "O"),
     ]
-    eof = emr(14, struct.pack("<III", 0, 16, 20))
-    body = b"".join(records) + eof
-    header_size = 88
-    total = header_size + len(body)
-    count = len(records) + 2
-    header = emr(1, struct.pack("<iiii", 0, 0, 200, 200) +             # bounds, device pixels
-                 struct.pack("<iiii", 0, 0, 6250, 6250) +                # frame, 0.01 mm
-                 struct.pack("<IIIIHHIII", 0x464D4520, 0x10000, total, count, 5, 0, 0, 0, 0) +
-                 struct.pack("<iiii", 1024, 768, 320, 240))
-    assert len(header) == header_size
-    return header + body
+    return emf_file(records, handles=5)
 
 
 def main():
@@ -280,6 +316,8 @@ def main():
         "solnce.ico": ico([sun(16), sun(32), sun(48)]),
         "treugolnik.wmf": triangle_wmf(),
         "krug.emf": circle_emf(),
+        "kvadrat.wmf": square_wmf(),
+        "romb.emf": rhombus_emf(),
     }
     for name, data in files.items():
         with open(os.path.join(OUT, name), "wb") as f:

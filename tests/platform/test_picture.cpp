@@ -154,8 +154,8 @@ class TestPicture : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        for (const char* name :
-             {"reka.bmp", "default.bmp", "solnce.ico", "treugolnik.wmf", "krug.emf"})
+        for (const char* name : {"reka.bmp", "default.bmp", "solnce.ico", "treugolnik.wmf",
+                                 "krug.emf", "kvadrat.wmf", "romb.emf"})
             writeFile(at(QString::fromLatin1(name)), example(name));
         const QByteArray reka = example("reka.bmp");
         const QByteArray plain = example("default.bmp");
@@ -206,6 +206,10 @@ private slots:
         QTest::newRow("wmf") << name("treugolnik.wmf") << ok << QPoint(120, 150)
                              << QColor(255, 240, 170);
         QTest::newRow("emf") << name("krug.emf") << ok << QPoint(60, 140) << QColor(220, 245, 230);
+        QTest::newRow("wmf without text")
+            << name("kvadrat.wmf") << ok << QPoint(100, 40) << QColor(190, 220, 250);
+        QTest::newRow("emf without text")
+            << name("romb.emf") << ok << QPoint(70, 80) << QColor(250, 230, 180);
         QTest::newRow("BMP upper case")
             << name("UPPER.BMP") << ok << QPoint(2, 2) << QColor(212, 212, 212);
         QTest::newRow("ICO upper case")
