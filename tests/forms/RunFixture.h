@@ -144,6 +144,8 @@ struct Verdict {
     // What a screen reader reads for the two lines.
     QString firstSpoken;
     QString secondSpoken;
+    // Esc, pressed first, left the dialog up: it has no cancel button.
+    bool stayedAfterEscape = false;
 };
 
 inline QString spokenName(QWidget* widget) {
@@ -182,6 +184,8 @@ inline Verdict pressContinue(Press ok = Press::Mouse, Press button = Press::Mous
         seen.clockText = Form2->Edit1->text();
         seen.firstSpoken = spokenName(Form4->crLabel1);
         seen.secondSpoken = spokenName(Form4->crLabel2);
+        QTest::keyClick(Form4, Qt::Key_Escape);
+        seen.stayedAfterEscape = Form4->isVisible();
         if (ok == Press::Mouse) {
             QTest::mouseClick(Form4->BitBtn1, Qt::LeftButton);
             return;

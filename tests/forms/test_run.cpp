@@ -180,6 +180,7 @@ private slots:
         QCOMPARE(verdict.secondFont, font);
         QCOMPARE(verdict.secondShadow, shadow);
         QVERIFY(!verdict.clockRunning);
+        QVERIFY(verdict.stayedAfterEscape);
         QVERIFY(!Form4->isVisible());
         QCOMPARE(quiz::Given[size_t(position)], choice);
         QCOMPARE(Form2->crProgressBar1->percent(), bar);
