@@ -1,6 +1,7 @@
 #include "controls/crGauge.h"
 #include "controls/Accessibility.h"
 #include "platform/Canvas.h"
+#include "platform/Guard.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -161,6 +162,8 @@ void TcrGauge::paintGauge(QPainter& painter) {
 
 void TcrGauge::paintEvent(QPaintEvent*) {
     ++m_paintCount;
-    QPainter painter(this);
-    paintGauge(painter);
+    platform::guarded([this] {
+        QPainter painter(this);
+        paintGauge(painter);
+    });
 }

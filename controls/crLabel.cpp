@@ -1,5 +1,6 @@
 #include "controls/crLabel.h"
 #include "controls/Accessibility.h"
+#include "platform/Guard.h"
 #include "platform/Look.h"
 
 #include <QAccessible>
@@ -215,8 +216,10 @@ void TcrLabel::paintLabel(QPainter& painter) {
 
 void TcrLabel::paintEvent(QPaintEvent*) {
     ++m_paintCount;
-    QPainter painter(this);
-    paintLabel(painter);
+    platform::guarded([this] {
+        QPainter painter(this);
+        paintLabel(painter);
+    });
 }
 
 void TcrLabel::changeEvent(QEvent* event) {

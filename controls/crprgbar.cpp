@@ -1,6 +1,7 @@
 #include "controls/crprgbar.h"
 #include "controls/Accessibility.h"
 #include "platform/Canvas.h"
+#include "platform/Guard.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -143,6 +144,8 @@ void TcrProgressBar::paintBar(QPainter& painter) {
 
 void TcrProgressBar::paintEvent(QPaintEvent*) {
     ++m_paintCount;
-    QPainter painter(this);
-    paintBar(painter);
+    platform::guarded([this] {
+        QPainter painter(this);
+        paintBar(painter);
+    });
 }

@@ -77,6 +77,8 @@ private slots:
     void pieTakesArcCounterclockwise_data();
     void pieTakesArcCounterclockwise();
     void pieIsOutlinedWithPen();
+    void pieHoldsExactlyTheCentresInItsSector_data();
+    void pieHoldsExactlyTheCentresInItsSector();
     void drawCopiesBitmap_data();
     void drawCopiesBitmap();
     void calcRectMeasuresPlainText_data();
@@ -369,6 +371,60 @@ void TestCanvas::pieIsOutlinedWithPen() {
     QVERIFY(is(image, 150, 100, Paper));
     QVERIFY(is(image, 99, 50, Paper));
     QVERIFY(is(image, 100, 0, Ink)); // on the arc
+}
+
+void TestCanvas::pieHoldsExactlyTheCentresInItsSector_data() {
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<QPoint>("start");
+    QTest::addColumn<QPoint>("end");
+    const QRect circle(0, 0, 60, 60);
+    const QRect odd(3, 2, 37, 23);
+    QTest::newRow("narrow") << circle << QPoint(33, 0) << QPoint(30, 0);
+    QTest::newRow("a third") << circle << QPoint(60, 45) << QPoint(30, 0);
+    QTest::newRow("two thirds") << circle << QPoint(0, 50) << QPoint(30, 0);
+    QTest::newRow("all but a sliver") << circle << QPoint(27, 0) << QPoint(30, 0);
+    QTest::newRow("half, horizontal cut") << circle << QPoint(0, 30) << QPoint(60, 30);
+    QTest::newRow("odd box, steep") << odd << QPoint(20, 40) << QPoint(0, 0);
+    QTest::newRow("odd box, wide") << odd << QPoint(39, 30) << QPoint(38, 29);
+}
+
+// Every pixel whose centre lies in the closed sector and inside the ellipse is drawn, no other:
+// the rule checked exactly, in whole numbers (coordinates doubled about the box's centre).
+void TestCanvas::pieHoldsExactlyTheCentresInItsSector() {
+    QFETCH(QRect, box);
+    QFETCH(QPoint, start);
+    QFETCH(QPoint, end);
+    const int x1 = box.left();
+    const int y1 = box.top();
+    const int x2 = x1 + box.width();
+    const int y2 = y1 + box.height();
+    QImage image = blank(x2 + 2, y2 + 2);
+    drawOn(image, false, [&](TCanvas& canvas) {
+        canvas.Pen.Color = Fill;
+        canvas.Brush.Color = Fill;
+        canvas.Pie(x1, y1, x2, y2, start.x(), start.y(), end.x(), end.y());
+    });
+    using i64 = std::int64_t;
+    const i64 sx = 2 * start.x() - (x1 + x2);
+    const i64 sy = (y1 + y2) - 2 * start.y();
+    const i64 ex = 2 * end.x() - (x1 + x2);
+    const i64 ey = (y1 + y2) - 2 * end.y();
+    const i64 turn = sx * ey - sy * ex;
+    const i64 w = box.width();
+    const i64 h = box.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const i64 vx = 2 * x + 1 - (x1 + x2);
+            const i64 vy = (y1 + y2) - 2 * y - 1;
+            const bool inEllipse = vx * vx * h * h + vy * vy * w * w <= w * w * h * h;
+            const bool afterStart = sx * vy - sy * vx >= 0;
+            const bool beforeEnd = vx * ey - vy * ex >= 0;
+            const bool inSector = turn > 0   ? afterStart && beforeEnd
+                                  : turn < 0 ? afterStart || beforeEnd
+                                             : afterStart;
+            QVERIFY2(is(image, x, y, inEllipse && inSector ? Fill : Paper),
+                     qPrintable(QString("%1,%2").arg(x).arg(y)));
+        }
 }
 
 void TestCanvas::drawCopiesBitmap_data() {
