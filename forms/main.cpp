@@ -101,6 +101,12 @@ TForm1::TForm1(QWidget* parent)
     setTabOrder(BitBtn2, BitBtn3);
     ListBox1->setFocus();
 
+    // As in the classic single-selection list box, the learner cannot leave the list with
+    // nothing selected (a Ctrl+click would otherwise unselect the entry).
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, platform::guard([this] {
+                if (ListBox1->selectedItems().isEmpty() && ListBox1->currentItem())
+                    ListBox1->currentItem()->setSelected(true);
+            }));
     connect(BitBtn1, &QPushButton::clicked, this, platform::guard([this] { Button1Click(); }));
     connect(BitBtn2, &QPushButton::clicked, this, platform::guard([this] { BitBtn2Click(); }));
     connect(BitBtn3, &QPushButton::clicked, this, platform::guard([this] { BitBtn3Click(); }));

@@ -143,6 +143,8 @@ private slots:
     void continueAndEnter();
     void inertInputs_data();
     void inertInputs();
+    void enterOnFocusedButton();
+    void selectionStays();
     void helpTwice();
     void exitWithHelpOpen();
     void closeKeepsLists();
@@ -381,6 +383,34 @@ void TestMenu::inertInputs() {
     QVERIFY(m_boxes.isEmpty());
     QCOMPARE(visibleWindows(), QList<QWidget*>{Form1});
     QVERIFY(Form2->windowTitle() != QStringLiteral("Тема Т"));
+}
+
+void TestMenu::enterOnFocusedButton() {
+    startIn({{QStringLiteral("kelto.ref"), kHelp},
+             {QStringLiteral("t.klt"), oneQuestionTest(QStringLiteral("Тема Т"))},
+             {QStringLiteral("default.bmp"), defaultBmp()}});
+    Form1->show();
+    // Enter on a focused button presses that button, not the default one.
+    QTest::keyClick(Form1->BitBtn3, Qt::Key_Return);
+    QVERIFY(Form5->isVisible());
+    QVERIFY(Form1->isVisible());
+    QVERIFY(!Form2->isVisible());
+    QVERIFY(m_boxes.isEmpty());
+}
+
+void TestMenu::selectionStays() {
+    startIn({{QStringLiteral("kelto.ref"), kHelp},
+             {QStringLiteral("a.klt"), oneQuestionTest(QStringLiteral("А"))},
+             {QStringLiteral("b.klt"), oneQuestionTest(QStringLiteral("Б"))}});
+    Form1->show();
+    QListWidget* list = Form1->ListBox1;
+    const QPoint second = list->visualItemRect(list->item(1)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second);
+    QCOMPARE(Form1->selectedIndex(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, second);
+    QCOMPARE(Form1->selectedIndex(), 1);
+    QTest::keyClick(list, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(Form1->selectedIndex(), 1);
 }
 
 void TestMenu::helpTwice() {
