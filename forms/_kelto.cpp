@@ -37,6 +37,15 @@ namespace {
 
 const QString kCourier = QStringLiteral("Courier New");
 
+// An option answers a click anywhere on its strip, not only on its mark and caption.
+class OptionButton : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 QString joinedLines(const platform::StringList& list) {
     QStringList lines;
     lines.reserve(list.count());
@@ -103,7 +112,7 @@ TForm2::TForm2(QWidget* parent)
         number->setFont(platform::makeFont(kCourier, 13));
         numbers[size_t(k - 1)] = number;
 
-        auto* option = new QRadioButton(this);
+        QRadioButton* option = new OptionButton(this);
         option->setGeometry(28, top, 577, 17);
         option->setFont(platform::makeFont(kCourier, 13));
         // The option's colour fills its whole strip (the review marks options this way).

@@ -120,6 +120,11 @@ private slots:
         markOption(1);
         QVERIFY(Form2->option(1)->isChecked());
         QVERIFY(!Form2->option(3)->isChecked());
+        // Anywhere on the option's strip, far from its short caption.
+        QRadioButton* fourth = Form2->option(4);
+        QTest::mouseClick(fourth, Qt::LeftButton, {}, QPoint(fourth->width() - 4, 8));
+        QVERIFY(fourth->isChecked());
+        QVERIFY(!Form2->option(1)->isChecked());
     }
 
     void answers_data() {
