@@ -1,5 +1,5 @@
 // A full repaint of each painted control against what Qt would do for the same picture, both
-// measured in the same run; the ratios (ours / Qt's) are printed at the end.
+// measured in the same run, alone and in turn; the ratios (ours / Qt's) are printed at the end.
 //   bar:   the question window's 485 x 25 bar   vs a QProgressBar in the Windows style
 //   gauge: the results window's 200 x 200 pie   vs an antialiased QPainter::drawPie plus its fill
 //   label: a shadowed heading                    vs two repaints of a QLabel with the same text
@@ -14,7 +14,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleFactory>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -23,141 +25,160 @@ using namespace platform;
 
 namespace {
 
-QImage& canvasImage(int w, int h) {
-    static std::map<std::pair<int, int>, QImage> images;
-    QImage& image = images[{w, h}];
-    if (image.isNull())
-        image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    return image;
-}
-
-void BM_Bar(benchmark::State& state) {
+// One picture to repaint, set up once: each scene's paint() is what a benchmark repeats.
+struct BarScene {
     TcrProgressBar bar;
-    bar.resize(485, 25);
-    bar.setColor(clNavy);
-    bar.setStep(2);
-    bar.setBorderSize(2);
-    bar.setPercent(50);
-    QImage& image = canvasImage(485, 25);
-    for (auto _ : state) {
-        bar.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+    QImage image{485, 25, QImage::Format_ARGB32_Premultiplied};
+    BarScene() {
+        bar.resize(485, 25);
+        bar.setColor(clNavy);
+        bar.setStep(2);
+        bar.setBorderSize(2);
+        bar.setPercent(50);
     }
-}
+    void paint() { bar.render(&image); }
+};
 
-void BM_QtBar(benchmark::State& state) {
+struct QtBarScene {
     QProgressBar bar;
-    bar.setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    bar.resize(485, 25);
-    bar.setRange(0, 100);
-    bar.setValue(50);
-    QImage& image = canvasImage(485, 25);
-    for (auto _ : state) {
-        bar.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+    QImage image{485, 25, QImage::Format_ARGB32_Premultiplied};
+    QtBarScene() {
+        bar.setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+        bar.resize(485, 25);
+        bar.setRange(0, 100);
+        bar.setValue(50);
     }
-}
+    void paint() { bar.render(&image); }
+};
 
-void BM_Gauge(benchmark::State& state) {
+struct GaugeScene {
     TcrGauge gauge;
-    gauge.resize(200, 200);
-    gauge.setKind(gkPie);
-    gauge.setShowText(false);
-    gauge.setBorderStyle(TGaugeBorderStyle::bsNone);
-    gauge.setForeColor(clLime);
-    gauge.setBackColor(clRed);
-    gauge.setProgress(70);
-    QImage& image = canvasImage(200, 200);
-    for (auto _ : state) {
+    QImage image{200, 200, QImage::Format_ARGB32_Premultiplied};
+    GaugeScene() {
+        gauge.resize(200, 200);
+        gauge.setKind(gkPie);
+        gauge.setShowText(false);
+        gauge.setBorderStyle(TGaugeBorderStyle::bsNone);
+        gauge.setForeColor(clLime);
+        gauge.setBackColor(clRed);
+        gauge.setProgress(70);
+    }
+    void paint() {
         QPainter painter(&image);
         gauge.paintGauge(painter);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
     }
-}
+};
 
-void BM_QtPie(benchmark::State& state) {
-    QImage& image = canvasImage(200, 200);
-    for (auto _ : state) {
+struct QtPieScene {
+    QImage image{200, 200, QImage::Format_ARGB32_Premultiplied};
+    void paint() {
         QPainter painter(&image);
         painter.fillRect(QRect(0, 0, 200, 200), toQColor(clBtnFace));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::black);
         painter.setBrush(toQColor(clLime));
         painter.drawPie(QRectF(0.5, 0.5, 199, 199), 90 * 16, -252 * 16);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
     }
-}
+};
 
 const QString Heading = QStringLiteral("Выбери тему:");
 
-void BM_Label(benchmark::State& state) {
+struct LabelScene {
     TcrLabel label;
-    label.setLabelFont(makeFont(QStringLiteral("Courier New"), 19, true));
-    label.setFontColor(clNavy);
-    label.setTextStyle(tsShadow);
-    label.setShadowColor(clGray);
-    label.setShadowDepth(1);
-    label.setCaption(Heading);
-    QImage& image = canvasImage(label.width(), label.height());
-    for (auto _ : state) {
+    QImage image;
+    LabelScene() {
+        label.setLabelFont(makeFont(QStringLiteral("Courier New"), 19, true));
+        label.setFontColor(clNavy);
+        label.setTextStyle(tsShadow);
+        label.setShadowColor(clGray);
+        label.setShadowDepth(1);
+        label.setCaption(Heading);
+        image = QImage(label.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    void paint() { label.render(&image); }
+};
+
+struct QtLabelTwiceScene {
+    QLabel label{Heading};
+    QImage image;
+    QtLabelTwiceScene() {
+        label.setFont(makeFont(QStringLiteral("Courier New"), 19, true));
+        label.adjustSize();
+        image = QImage(label.size(), QImage::Format_ARGB32_Premultiplied);
+    }
+    void paint() {
         label.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+        label.render(&image);
+    }
+};
+
+template <class Scene> void BM_Paint(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        scene.paint();
+        benchmark::DoNotOptimize(scene.image.constBits());
     }
 }
 
-void BM_QtLabelTwice(benchmark::State& state) {
-    QLabel label(Heading);
-    label.setFont(makeFont(QStringLiteral("Courier New"), 19, true));
-    label.adjustSize();
-    QImage& image = canvasImage(label.width(), label.height());
+// Ours and Qt's in turn within every iteration, so that a machine busy with other work slows
+// both alike; the counter "ratio" is our time over Qt's.
+template <class Ours, class Theirs> void BM_Ratio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    Ours ours;
+    Theirs theirs;
+    Clock::duration oursTime{};
+    Clock::duration theirsTime{};
     for (auto _ : state) {
-        label.render(&image);
-        label.render(&image);
-        benchmark::DoNotOptimize(image.constBits());
+        const auto t0 = Clock::now();
+        ours.paint();
+        const auto t1 = Clock::now();
+        theirs.paint();
+        const auto t2 = Clock::now();
+        oursTime += t1 - t0;
+        theirsTime += t2 - t1;
+        benchmark::DoNotOptimize(ours.image.constBits());
+        benchmark::DoNotOptimize(theirs.image.constBits());
     }
+    state.counters["ratio"] =
+        double(oursTime.count()) / double(std::max<Clock::rep>(theirsTime.count(), 1));
 }
 
-BENCHMARK(BM_Bar);
-BENCHMARK(BM_QtBar);
-BENCHMARK(BM_Gauge);
-BENCHMARK(BM_QtPie);
-BENCHMARK(BM_Label);
-BENCHMARK(BM_QtLabelTwice);
+BENCHMARK(BM_Paint<BarScene>)->Name("bar");
+BENCHMARK(BM_Paint<QtBarScene>)->Name("QProgressBar");
+BENCHMARK(BM_Paint<GaugeScene>)->Name("gauge");
+BENCHMARK(BM_Paint<QtPieScene>)->Name("QPainter pie");
+BENCHMARK(BM_Paint<LabelScene>)->Name("label");
+BENCHMARK(BM_Paint<QtLabelTwiceScene>)->Name("QLabel twice");
+BENCHMARK(BM_Ratio<BarScene, QtBarScene>)->Name("ratio bar/QProgressBar");
+BENCHMARK(BM_Ratio<GaugeScene, QtPieScene>)->Name("ratio gauge/QPainter pie");
+BENCHMARK(BM_Ratio<LabelScene, QtLabelTwiceScene>)->Name("ratio label/QLabel twice");
 
-// Keeps each benchmark's time per iteration, to print the ratios after the run.
+// Prints the paired ratios once more at the end (the median of the repetitions, if any).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        // With repetitions the median stands for the benchmark, else its single run.
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            const auto counter = run.counters.find("ratio");
+            if (run.error_occurred || counter == run.counters.end())
                 continue;
             const std::string name = run.run_name.function_name;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
+                medians[name] = counter->second.value;
             else if (run.run_type == Run::RT_Iteration)
-                times[name] = run.GetAdjustedRealTime();
+                ratios[name] = counter->second.value;
         }
-        for (const auto& [name, time] : medians)
-            times[name] = time;
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        printRatio("bar   485x25  vs QProgressBar (Windows style)", "BM_Bar", "BM_QtBar");
-        printRatio("gauge 200x200 vs antialiased drawPie + fill", "BM_Gauge", "BM_QtPie");
-        printRatio("shadowed label vs two QLabel repaints", "BM_Label", "BM_QtLabelTwice");
+        for (const auto& [name, value] : medians)
+            ratios[name] = value;
+        for (const auto& [name, value] : ratios)
+            std::printf("%-32s %.2f\n", name.c_str(), value);
     }
 
 private:
-    void printRatio(const char* what, const std::string& ours, const std::string& theirs) {
-        if (!times.count(ours) || !times.count(theirs) || times[theirs] <= 0)
-            return;
-        std::printf("ratio %-48s %.2f\n", what, times[ours] / times[theirs]);
-    }
-    std::map<std::string, double> times;
+    std::map<std::string, double> ratios;
     std::map<std::string, double> medians;
 };
 

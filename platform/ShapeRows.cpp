@@ -26,15 +26,26 @@ int clampToInt(i64 v) {
 }
 
 // The columns x of [lo, hi) that satisfy a × vx <= b, where vx = 2x + 1 - sumX is the doubled
-// distance of the pixel's centre from the box's centre.
+// distance of the pixel's centre from the box's centre. The boundary is estimated in floating
+// point and settled with exact products, which is cheaper than dividing exactly on every row.
 RowRuns columnsWhere(i64 a, i64 b, i64 sumX, int lo, int hi) {
     RowRuns runs;
-    if (a > 0) { // vx <= b / a
-        const i64 last = floorDiv(floorDiv(b, a) - 1 + sumX, 2);
-        runs.append(lo, std::min(hi, clampToInt(last + 1)));
-    } else if (a < 0) { // vx >= b / a
-        const i64 first = ceilDiv(ceilDiv(b, a) - 1 + sumX, 2);
-        runs.append(std::max(lo, clampToInt(first)), hi);
+    const auto holds = [&](i64 x) { return a * (2 * x + 1 - sumX) <= b; };
+    const double estimate = (double(b) / double(a) - 1.0 + double(sumX)) / 2.0;
+    if (a > 0) { // holds up to a last column
+        i64 last = i64(std::clamp(std::floor(estimate), double(lo) - 1.0, double(hi)));
+        while (last < hi && holds(last + 1))
+            ++last;
+        while (last >= lo && !holds(last))
+            --last;
+        runs.append(lo, int(last + 1));
+    } else if (a < 0) { // holds from a first column on
+        i64 first = i64(std::clamp(std::ceil(estimate), double(lo), double(hi) + 1.0));
+        while (first > lo && holds(first - 1))
+            --first;
+        while (first < hi && !holds(first))
+            ++first;
+        runs.append(int(first), hi);
     } else if (b >= 0) {
         runs.append(lo, hi);
     }
