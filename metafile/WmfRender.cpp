@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -427,8 +428,17 @@ void fontMap(wmfAPI*, wmfFont*) {}
 float stringWidth(wmfAPI*, wmfFont* font, char* str) {
     if (!str || !qGuiApp)
         return 0;
+    // The player asks once per text record; the metrics of a font are kept for the next.
     constexpr double kProbe = 100.0;
-    const QFontMetricsF metrics(fontOf(font, kProbe));
+    static QHash<QByteArray, QFontMetricsF> known;
+    QByteArray key = font && font->lfFaceName ? QByteArray(font->lfFaceName) : QByteArray();
+    if (font)
+        key += '/' + QByteArray::number(font->lfWeight) + '/' + QByteArray::number(font->lfItalic) +
+               '/' + QByteArray::number(font->lfCharSet);
+    auto found = known.find(key);
+    if (found == known.end())
+        found = known.insert(key, QFontMetricsF(fontOf(font, kProbe)));
+    const QFontMetricsF& metrics = *found;
     return float(
         metrics.horizontalAdvance(decodeFontText(QByteArrayView(str), font ? font->lfCharSet : 1)) /
         kProbe);
