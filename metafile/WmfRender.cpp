@@ -321,7 +321,8 @@ void bmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
             .append(char(v >> 16 & 0xFF))
             .append(char(v >> 24));
     file.append(dib);
-    if (platform::checkBitmap(file).isEmpty())
+    const platform::BitmapLayout layout = platform::checkBitmap(file);
+    if (!layout.valid())
         return;
     QBuffer buffer(&file);
     buffer.open(QIODevice::ReadOnly);
@@ -331,7 +332,9 @@ void bmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
     if (image.isNull())
         return;
     image.fill(0);
-    if (!reader.read(&image) || image.isNull() || image.width() > 0xFFFF || image.height() > 0xFFFF)
+    const uchar* const zeroed = image.constBits();
+    if (!reader.read(&image) || image.isNull() || image.width() > 0xFFFF ||
+        image.height() > 0xFFFF || (layout.runLength && image.constBits() != zeroed))
         return;
     auto* stored = new QImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     read->bmp.data = stored;

@@ -43,8 +43,8 @@ void useNamedFormatOnly(QImageReader& reader) {
 }
 
 QImage decodeBitmap(const QByteArray& bytes) {
-    const QSize declared = checkBitmap(bytes);
-    if (declared.isEmpty())
+    const BitmapLayout layout = checkBitmap(bytes);
+    if (!layout.valid())
         throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
     QBuffer buffer;
     buffer.setData(bytes);
@@ -54,10 +54,15 @@ QImage decodeBitmap(const QByteArray& bytes) {
     // Pixels that an RLE stream skips stay as they are in the image handed to the reader; hand
     // it a zero-filled one of the size and format that it will decode.
     QImage image(reader.size(), reader.imageFormat());
-    if (image.isNull() || image.size() != declared)
+    if (image.isNull() || image.size() != layout.size)
         throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
     image.fill(0);
+    const uchar* const zeroed = image.constBits();
     if (!reader.read(&image) || image.isNull())
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
+    // A reader that decoded an RLE bitmap into memory of its own may have left skipped pixels
+    // uninitialised: better no picture than noise.
+    if (layout.runLength && image.constBits() != zeroed)
         throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
     return image;
 }

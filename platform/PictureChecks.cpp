@@ -89,7 +89,7 @@ enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
 
 } // namespace
 
-QSize checkBitmap(QByteArrayView file) {
+BitmapLayout checkBitmap(QByteArrayView file) {
     const Bytes bytes(file);
     if (file.size() < 14 || file[0] != 'B' || file[1] != 'M')
         return {};
@@ -167,7 +167,7 @@ QSize checkBitmap(QByteArrayView file) {
     } else if (!bytes.has(*offBits, rowBytes(width, bits) * height)) {
         return {};
     }
-    return QSize(int(width), int(height));
+    return {QSize(int(width), int(height)), compression == kRle8 || compression == kRle4};
 }
 
 bool checkIcon(QByteArrayView file) {

@@ -10,10 +10,15 @@ namespace platform {
 // The largest picture, in pixels, that the program decodes.
 inline constexpr qint64 kMaxPicturePixels = 25'000'000;
 
+struct BitmapLayout {
+    QSize size;             // empty when the file is not a bitmap that can be shown
+    bool runLength = false; // RLE4 or RLE8: pixels may be skipped, left as they were
+    bool valid() const { return !size.isEmpty(); }
+};
+
 // A Windows bitmap: "BM", a known header, and a colour table and pixel data (or an RLE stream up
-// to its end code) that lie inside the file. Returns the picture's size, or an empty size when
-// the file is not a bitmap that can be shown.
-QSize checkBitmap(QByteArrayView file);
+// to its end code) that lie inside the file.
+BitmapLayout checkBitmap(QByteArrayView file);
 
 // A Windows icon: a directory whose images lie inside the file, each with a whole bitmap
 // (colours and mask) or a PNG signature.

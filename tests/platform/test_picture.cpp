@@ -111,6 +111,56 @@ QByteArray icon(const QList<QPair<int, QRgb>>& images) {
     return head + data;
 }
 
+// A WMF of one record: a 2 x 2 bitmap (colours from the top left, row by row) stretched over a
+// 100 x 100 picture.
+QByteArray wmfWithBitmap(const QList<QRgb>& colours) {
+    QByteArray dib;
+    put32(dib, 40);
+    put32(dib, 2);
+    put32(dib, 2);
+    put16(dib, 1);
+    put16(dib, 24);
+    for (int i = 0; i < 6; ++i)
+        put32(dib, 0);
+    for (int row : {1, 0}) { // bottom-up
+        for (int x = 0; x < 2; ++x) {
+            const QRgb c = colours[row * 2 + x];
+            dib.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        }
+        dib.append(QByteArray(2, '\0'));
+    }
+    QByteArray record;
+    put32(record, 0x00CC0020);                     // SRCCOPY
+    put16(record, 0);                              // colours are RGB
+    for (quint16 v : {2, 2, 0, 0, 100, 100, 0, 0}) // source h, w, y, x; target h, w, y, x
+        put16(record, v);
+    record += dib;
+    QByteArray body;
+    put32(body, quint32(3 + record.size() / 2));
+    put16(body, 0x0F43); // StretchDIB
+    body += record;
+    put32(body, 3);
+    put16(body, 0); // end of file
+
+    QByteArray file;
+    put32(file, 0x9AC6CDD7);
+    for (quint16 v : {0, 0, 0, 100, 100, 1440})
+        put16(file, v);
+    put32(file, 0);
+    quint16 sum = 0;
+    for (int i = 0; i < file.size(); i += 2)
+        sum ^= quint16(quint8(file[i]) | quint8(file[i + 1]) << 8);
+    put16(file, sum);
+    const quint32 words = 9 + quint32(body.size()) / 2;
+    for (quint16 v : {1, 9, 0x0300})
+        put16(file, v);
+    put32(file, words);
+    put16(file, 0);
+    put32(file, quint32(3 + record.size() / 2));
+    put16(file, 0);
+    return file + body;
+}
+
 // The reference: Qt's own reader on the same bytes, stretched the same way.
 QImage reference(const QByteArray& bytes, const char* format, QSize size) {
     return QImage::fromData(bytes, format)
@@ -379,6 +429,18 @@ private slots:
         writeFile(at("sizes.ico"), bytes);
         const QImage image = loadPicture("sizes.ico", kPictureSize, dir());
         QVERIFY(near(image.pixel(100, 100), colour.rgb(), 0));
+    }
+
+    // A bitmap inside a WMF goes through the same checks and reader as a bitmap file.
+    void wmfDrawsItsBitmap() {
+        const QList<QRgb> colours{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                                  qRgb(255, 255, 0)};
+        writeFile(at("dib.wmf"), wmfWithBitmap(colours));
+        const QImage image = loadPicture("dib.wmf", kPictureSize, dir());
+        const QPoint corners[] = {{20, 20}, {180, 20}, {20, 180}, {180, 180}};
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(near(image.pixel(corners[i]), colours[i]),
+                     qPrintable(QColor(image.pixel(corners[i])).name()));
     }
 
     void resolve_data() {
