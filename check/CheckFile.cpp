@@ -18,7 +18,7 @@ namespace {
 QStringList decodedLines(const platform::StringList& list) {
     QStringList lines;
     lines.reserve(list.count());
-    for (const std::string& line : list.lines())
+    for (std::string_view line : list.lines())
         lines.append(platform::fromCp1251(line));
     return lines;
 }

@@ -10,7 +10,7 @@
 #include <QFile>
 
 quiz::ParsedTest LoadTest() {
-    const std::string& entry = quiz::TopicFiles.get(Form1->selectedIndex());
+    const std::string entry(quiz::TopicFiles.get(Form1->selectedIndex()));
     // The entry is the file system's own name; it is shown in a message as the system decodes it.
     const QString fileName = QFile::decodeName(QByteArray::fromStdString(entry));
     quiz::TestLines.loadFromFile(QDir::current().filePath(fileName), fileName);

@@ -49,7 +49,7 @@ protected:
 QString joinedLines(const platform::StringList& list) {
     QStringList lines;
     lines.reserve(list.count());
-    for (const std::string& line : list.lines())
+    for (std::string_view line : list.lines())
         lines << platform::fromCp1251(line);
     return lines.join(QLatin1Char('\n'));
 }

@@ -81,7 +81,7 @@ void TForm5::FormCreate() {
     lines.loadFromFile(path, fileName);
     QStringList text;
     text.reserve(lines.count());
-    for (const std::string& line : lines.lines())
+    for (std::string_view line : lines.lines())
         text.append(platform::fromCp1251(line));
     Memo1->setPlainText(text.join(QLatin1Char('\n')));
 }

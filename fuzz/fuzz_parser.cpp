@@ -8,6 +8,7 @@
 #include "quiz/StartTest.h"
 #include "quiz/TestState.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quiz::resetTestState();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     quiz::TestLines.loadFromBytes(bytes);
-    require(quiz::TestLines.lines() == referenceLines(bytes));
+    const std::vector<std::string> reference = referenceLines(bytes);
+    const std::vector<std::string_view> split = quiz::TestLines.lines();
+    require(std::equal(split.begin(), split.end(), reference.begin(), reference.end()));
     int titles = 0;
     int resets = 0;
     try {

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,22 +108,14 @@ std::string_view untilNul(std::string_view bytes) {
     return bytes.substr(0, size_t(static_cast<const char*>(nul) - bytes.data()));
 }
 
-// Counting first lets the vector be allocated once: a big file then costs its lines and one
-// array, never a doubled array while it grows. afterLine(begin) runs after each line is stored.
-template <class F> std::vector<std::string> splitLines(std::string_view bytes, F&& afterLine) {
-    const std::string_view text = untilNul(bytes);
+// The places of the lines of text. Counting first lets the array be allocated once, never
+// doubled while it grows.
+std::vector<StringList::Span> splitLines(std::string_view text) {
     const LineEnds ends = countLineEnds(text);
-    std::vector<std::string> lines;
-    lines.reserve(lineCount(text, ends));
-    forEachLine(text, ends, [&](size_t begin, size_t length) {
-        lines.emplace_back(text.data() + begin, length);
-        afterLine(begin);
-    });
-    return lines;
-}
-
-std::vector<std::string> splitLines(std::string_view bytes) {
-    return splitLines(bytes, [](size_t) {});
+    std::vector<StringList::Span> spans;
+    spans.reserve(lineCount(text, ends));
+    forEachLine(text, ends, [&](size_t begin, size_t length) { spans.push_back({begin, length}); });
+    return spans;
 }
 
 class FileDescriptor {
@@ -143,68 +134,25 @@ private:
     int m_fd;
 };
 
-// A read-only mapping of a whole file that gives back the pages already split, so that a big
-// file never weighs on memory twice (its bytes and its lines).
-class FileMapping {
-public:
-    FileMapping(int fd, size_t size)
-        : m_size(size) {
-        // The whole file is read anyway: populating the mapping at once saves a fault per page.
-        void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (p != MAP_FAILED) {
-            m_data = static_cast<const char*>(p);
-            ::madvise(p, size, MADV_SEQUENTIAL);
-        }
-    }
-    ~FileMapping() {
-        if (m_data)
-            ::munmap(const_cast<char*>(m_data), m_size);
-    }
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-
-    bool ok() const { return m_data != nullptr; }
-    std::string_view bytes() const { return {m_data, m_size}; }
-    // Drops the pages wholly before offset from this process's memory (the file is unchanged).
-    void release(size_t offset) {
-        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        const size_t end = offset / page * page;
-        if (end > m_released) {
-            ::madvise(const_cast<char*>(m_data) + m_released, end - m_released, MADV_DONTNEED);
-            m_released = end;
-        }
-    }
-
-private:
-    const char* m_data = nullptr;
-    size_t m_size;
-    size_t m_released = 0;
-};
-
-std::vector<std::string> splitMapped(FileMapping& map) {
-    constexpr size_t kReleaseStep = size_t(8) << 20;
-    size_t nextRelease = kReleaseStep;
-    return splitLines(map.bytes(), [&](size_t begin) {
-        if (begin >= nextRelease) {
-            map.release(begin);
-            nextRelease = begin + kReleaseStep;
-        }
-    });
-}
-
-bool readAll(int fd, std::string& out) {
-    char buffer[65536];
+// Reads the rest of fd into out, which may already hold a size hint's worth of room.
+bool readAll(int fd, std::string& out, size_t sizeHint) {
+    size_t used = 0;
+    out.resize(std::max<size_t>(sizeHint, 65536));
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (used == out.size())
+            out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
         if (n == 0)
-            return true;
+            break;
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        out.append(buffer, size_t(n));
+        used += size_t(n);
     }
+    out.resize(used);
+    return true;
 }
 
 } // namespace
@@ -217,36 +165,50 @@ void StringList::loadFromFile(const QString& path, const QString& displayName) {
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
         throw EFOpenError(shownName);
 
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        FileMapping map(fd.get(), size_t(info.st_size));
-        if (map.ok()) {
-            m_lines = splitMapped(map);
-            return;
-        }
-    }
-    // Empty files, pipes and devices: read them the ordinary way.
+    // The file's bytes become the list's block as they are: reading one more byte than the
+    // size lets the read see the end at once.
     std::string bytes;
-    if (!readAll(fd.get(), bytes))
+    const size_t hint = S_ISREG(info.st_mode) ? size_t(info.st_size) + 1 : 0;
+    if (!readAll(fd.get(), bytes, hint))
         throw EFOpenError(shownName);
-    m_lines = splitLines(bytes);
+    bytes.resize(untilNul(bytes).size());
+    std::vector<Span> spans = splitLines(bytes);
+    // A list loaded once keeps its block for long; do not hold the spare room of the read.
+    if (bytes.capacity() > bytes.size() + bytes.size() / 8)
+        bytes.shrink_to_fit();
+    m_text = std::move(bytes);
+    m_spans = std::move(spans);
 }
 
 void StringList::loadFromBytes(std::string_view bytes) {
-    m_lines = splitLines(bytes);
+    std::string text(untilNul(bytes));
+    std::vector<Span> spans = splitLines(text);
+    m_text = std::move(text);
+    m_spans = std::move(spans);
 }
 
-const std::string& StringList::get(int i) const {
+std::string_view StringList::get(int i) const {
     if (i < 0 || i >= count())
         throw EListError(i);
-    return m_lines[size_t(i)];
+    return at(size_t(i));
 }
 
-void StringList::append(std::string line) {
-    m_lines.push_back(std::move(line));
+std::vector<std::string_view> StringList::lines() const {
+    std::vector<std::string_view> all;
+    all.reserve(m_spans.size());
+    for (size_t i = 0; i < m_spans.size(); ++i)
+        all.push_back(at(i));
+    return all;
+}
+
+void StringList::append(std::string_view line) {
+    m_spans.push_back({m_text.size(), line.size()});
+    m_text.append(line);
 }
 
 void StringList::clear() {
-    m_lines.clear();
+    m_text.clear();
+    m_spans.clear();
 }
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // An ordered list of byte lines, read by 0-based index. Loading splits a file's bytes at CR LF,
-// a lone CR or a lone LF (LF CR is two line ends); a NUL byte ends the text.
+// a lone CR or a lone LF (LF CR is two line ends); a NUL byte ends the text. The lines are kept
+// as one block of bytes and the place of each line in it, so a big file costs little more than
+// its own size.
 
 #include <QString>
 #include <string>
@@ -18,15 +20,27 @@ public:
     // Replaces the content by the lines of a block of bytes.
     void loadFromBytes(std::string_view bytes);
 
-    // Line i; EListError with i when i is outside 0..count-1.
-    const std::string& get(int i) const;
-    int count() const { return int(m_lines.size()); }
-    void append(std::string line);
+    // Line i; EListError with i when i is outside 0..count-1. The view lives until the list
+    // next changes.
+    std::string_view get(int i) const;
+    int count() const { return int(m_spans.size()); }
+    void append(std::string_view line);
     void clear();
-    const std::vector<std::string>& lines() const { return m_lines; }
+    // All lines, in order.
+    std::vector<std::string_view> lines() const;
+
+    struct Span {
+        size_t begin;
+        size_t length;
+    };
 
 private:
-    std::vector<std::string> m_lines;
+    std::string_view at(size_t i) const {
+        return {m_text.data() + m_spans[i].begin, m_spans[i].length};
+    }
+
+    std::string m_text;
+    std::vector<Span> m_spans;
 };
 
 } // namespace platform

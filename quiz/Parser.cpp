@@ -35,7 +35,7 @@ public:
             if (is(i, kQuestionMarker))
                 ++i;
             if (is(i, kPictureMarker)) {
-                record.Picture = line(i + 1);
+                record.Picture = std::string(line(i + 1));
                 i += 2;
             } else {
                 record.Picture = kDefaultPicture;
@@ -57,12 +57,12 @@ public:
     }
 
 private:
-    const std::string& line(int i) const { return m_lines.get(i); }
+    std::string_view line(int i) const { return m_lines.get(i); }
     bool is(int i, std::string_view marker) const { return line(i) == marker; }
 
     ParsedTest keyAt(int markerLine, int q) const {
         ParsedTest result;
-        result.keyLine = line(markerLine + 1);
+        result.keyLine = std::string(line(markerLine + 1));
         result.count = q - 1;
         return result;
     }
@@ -84,7 +84,7 @@ QString noQuestionMessage() {
 ParsedTest readTestBlocks(const platform::StringList& lines,
                           std::array<kltRec, kMaxQuestions + 1>& store,
                           const std::function<void(const std::string& title)>& onTitle) {
-    const std::string& title = lines.get(0);
+    const std::string title(lines.get(0));
     if (onTitle)
         onTitle(title);
     // A failed load must not leave its lines for the next test.

@@ -111,8 +111,8 @@ QStringList entries(const QListWidget* list) {
 
 QStringList topicFiles() {
     QStringList names;
-    for (const std::string& name : quiz::TopicFiles.lines())
-        names << QFile::decodeName(QByteArray::fromStdString(name));
+    for (std::string_view name : quiz::TopicFiles.lines())
+        names << QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
     return names;
 }
 

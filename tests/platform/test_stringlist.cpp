@@ -11,10 +11,17 @@ using platform::StringList;
 
 namespace {
 
+std::vector<std::string> copyOf(const StringList& list) {
+    std::vector<std::string> copy;
+    for (std::string_view line : list.lines())
+        copy.emplace_back(line);
+    return copy;
+}
+
 std::vector<std::string> linesOf(std::string_view bytes) {
     StringList list;
     list.loadFromBytes(bytes);
-    return list.lines();
+    return copyOf(list);
 }
 
 QString messageOf(const std::function<void()>& action) {
@@ -92,7 +99,7 @@ private slots:
         writeFile(path, bytes);
         StringList list;
         list.loadFromFile(path);
-        QCOMPARE(list.lines(), linesOf(std::string_view(bytes.constData(), size_t(bytes.size()))));
+        QCOMPARE(copyOf(list), linesOf(std::string_view(bytes.constData(), size_t(bytes.size()))));
     }
 
     void indexError_data() {
@@ -119,8 +126,8 @@ private slots:
         list.append("one");
         list.append("");
         QCOMPARE(list.count(), 2);
-        QCOMPARE(list.get(0), std::string("one"));
-        QCOMPARE(list.get(1), std::string());
+        QCOMPARE(list.get(0), std::string_view("one"));
+        QCOMPARE(list.get(1), std::string_view());
         list.clear();
         QCOMPARE(list.count(), 0);
     }
@@ -132,7 +139,7 @@ private slots:
         list.append("old");
         list.append("older");
         list.loadFromFile(dir.filePath("a.klt"));
-        QCOMPARE(list.lines(), std::vector<std::string>{"new"});
+        QCOMPARE(copyOf(list), std::vector<std::string>{"new"});
     }
 
     void openFailureKeepsTheContent_data() {
@@ -161,7 +168,7 @@ private slots:
         StringList list;
         list.append("kept");
         QCOMPARE(messageOf([&] { list.loadFromFile(path, displayName); }), shown);
-        QCOMPARE(list.lines(), std::vector<std::string>{"kept"});
+        QCOMPARE(copyOf(list), std::vector<std::string>{"kept"});
     }
 };
 

@@ -24,7 +24,7 @@ platform::StringList fileLines(const QStringList& lines, const QByteArray& lineE
 
 QStringList decoded(const platform::StringList& list) {
     QStringList lines;
-    for (const std::string& line : list.lines())
+    for (std::string_view line : list.lines())
         lines.append(platform::fromCp1251(line));
     return lines;
 }
