@@ -336,7 +336,8 @@ void bmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
     if (!reader.read(&image) || image.isNull() || image.width() > 0xFFFF ||
         image.height() > 0xFFFF || (layout.runLength && image.constBits() != zeroed))
         return;
-    auto* stored = new QImage(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    auto* stored = new QImage(
+        platform::wholeColours(image).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     read->bmp.data = stored;
     read->bmp.width = static_cast<U16>(stored->width());
     read->bmp.height = static_cast<U16>(stored->height());

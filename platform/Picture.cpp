@@ -33,7 +33,7 @@ bool isPictureExtension(const QString& extension) {
 }
 
 QImage stretched(const QImage& image, QSize size) {
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return wholeColours(image).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // The named format only: a reader that guesses from the content would show an icon named .bmp.

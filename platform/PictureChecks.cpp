@@ -216,4 +216,17 @@ bool checkIcon(QByteArrayView file) {
     return true;
 }
 
+QImage wholeColours(QImage image) {
+    if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+        image.format() == QImage::Format_MonoLSB) {
+        QList<QRgb> table = image.colorTable();
+        const qsizetype full = image.format() == QImage::Format_Indexed8 ? 256 : 2;
+        while (table.size() < full)
+            table.append(qRgb(0, 0, 0));
+        image.setColorTable(table);
+    }
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+}
+
 } // namespace platform

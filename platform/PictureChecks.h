@@ -3,6 +3,7 @@
 // decoders of Qt trust the headers and leave the pixels they cannot read uninitialised.
 
 #include <QByteArrayView>
+#include <QImage>
 #include <QSize>
 
 namespace platform {
@@ -23,5 +24,10 @@ BitmapLayout checkBitmap(QByteArrayView file);
 // A Windows icon: a directory whose images lie inside the file, each with a whole bitmap
 // (colours and mask) or a PNG signature.
 bool checkIcon(QByteArrayView file);
+
+// A decoded picture in 32 bits a pixel. A bitmap's pixels may name colours beyond its colour
+// table, which Qt's painting reads out of bounds: the missing colours are black, as when Qt
+// converts such an image.
+QImage wholeColours(QImage image);
 
 } // namespace platform

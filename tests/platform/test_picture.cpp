@@ -164,6 +164,7 @@ QByteArray wmfWithBitmap(const QList<QRgb>& colours) {
 // The reference: Qt's own reader on the same bytes, stretched the same way.
 QImage reference(const QByteArray& bytes, const char* format, QSize size) {
     return QImage::fromData(bytes, format)
+        .convertToFormat(QImage::Format_RGB32)
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -367,6 +368,17 @@ private slots:
                 QVERIFY2(near(image.pixel(x, y), want, 0),
                          qPrintable(QString("(%1,%2)").arg(x).arg(y)));
             }
+    }
+
+    // Pixels may name colours beyond the colour table; they show black and read nothing beyond it.
+    void coloursBeyondTableAreBlack() {
+        const QList<QRgb> palette{qRgb(10, 120, 30), qRgb(200, 0, 0)};
+        writeFile(at("indices.bmp"),
+                  bitmap(4, 1, 8, 0, palette, QByteArray("\x00\x01\x05\xff", 4)));
+        const QImage image = loadPicture("indices.bmp", QSize(4, 1), dir());
+        const QRgb want[] = {palette[0], palette[1], qRgb(0, 0, 0), qRgb(0, 0, 0)};
+        for (int x = 0; x < 4; ++x)
+            QVERIFY2(near(image.pixel(x, 0), want[x], 0), qPrintable(QString::number(x)));
     }
 
     // Headers that promise more than the file holds, or that no decoder should trust.
