@@ -48,8 +48,8 @@ std::optional<QString> pictureWarning(int question, const std::string& picture,
             .arg(question)
             .arg(name, e.message());
     } catch (const platform::Exception& e) {
-        return QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); вопрос не будет "
-                              "показан целиком.")
+        return QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); при показе вопроса "
+                              "будет сообщение об ошибке, а вместо рисунка — default.bmp.")
             .arg(question)
             .arg(name, e.message());
     }

@@ -140,6 +140,18 @@ private slots:
                            QStringLiteral("Вопрос 2: строк ответов 5, а показаны будут только "
                                           "первые четыре.")}
             << 0;
+        QTest::newRow("pictures that cannot be loaded")
+            << "pics.klt"
+            << testFile({"T", Q,         P,   "pic.gif", "a", A,   "1", "2", "3", "4", Q,
+                         P,   "net.bmp", "b", A,         "1", "2", "3", "4", K,   "12"})
+            << QJsonValue("T") << QJsonValue(2) << QJsonValue("12") << null
+            << QStringList{QStringLiteral("Вопрос 1: рисунок pic.gif не загружается (Unknown "
+                                          "picture file extension (.gif)); вместо него будет "
+                                          "показан default.bmp."),
+                           QStringLiteral("Вопрос 2: рисунок net.bmp не загружается (Cannot open "
+                                          "file net.bmp); при показе вопроса будет сообщение "
+                                          "об ошибке, а вместо рисунка — default.bmp.")}
+            << 0;
         QTest::newRow("key character not a digit")
             << "badkey.klt" << testFile({"T", Q, "a", A, "1", Q, "b", A, "1", K, "1x"})
             << QJsonValue("T") << QJsonValue(2) << QJsonValue("1x")
