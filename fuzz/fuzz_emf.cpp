@@ -1,27 +1,11 @@
 // The helper's EMF decoder, run in-process: the record check, libemf2svg and Qt SVG.
 
+#include "fuzz/PictureFuzz.h"
 #include "metafile/MetafileRender.h"
 
-#include <QGuiApplication>
-
-#include <cstddef>
-#include <cstdint>
-
-namespace {
-void startApplication() {
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    startApplication();
-    const QImage image = metafile::renderEmf(
-        QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), QSize(64, 64));
-    if (!image.isNull() && image.size() != QSize(64, 64))
-        __builtin_trap();
+    fuzz::startApplication();
+    fuzz::requireWanted(metafile::renderEmf(fuzz::bytesOf(data, size), fuzz::kSize),
+                        fuzz::Refusal::NullImage);
     return 0;
 }
