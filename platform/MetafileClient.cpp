@@ -9,7 +9,20 @@
 
 namespace platform {
 
+namespace {
+QString& helperOverride() {
+    static QString path;
+    return path;
+}
+} // namespace
+
+void setMetafileHelperPath(const QString& path) {
+    helperOverride() = path;
+}
+
 QString metafileHelperPath() {
+    if (!helperOverride().isEmpty())
+        return helperOverride();
     // Tools without an application object (kelto-check) find it beside their executable too.
     const QString dir = QCoreApplication::instance()
                             ? QCoreApplication::applicationDirPath()
