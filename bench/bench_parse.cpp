@@ -11,6 +11,8 @@
 #include "quiz/Parser.h"
 #include "quiz/TestState.h"
 
+#include "PathBenchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -122,16 +124,7 @@ int main(int argc, char** argv) {
         return makeFile(argv[2], std::atol(argv[3])) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0)
         return once(argv[2], argv[3]);
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: bench_parse FILE [benchmark flags] | --make FILE MB | "
+    return runPathBenchmarks(argc, argv, gFile,
+                             "usage: bench_parse FILE [benchmark flags] | --make FILE MB | "
                              "--once load|split FILE\n");
-        return 2;
-    }
-    gFile = argv[1];
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
 }

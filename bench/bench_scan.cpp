@@ -9,6 +9,8 @@
 
 #include "quiz/TopicScan.h"
 
+#include "PathBenchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -98,16 +100,7 @@ int main(int argc, char** argv) {
         return makeFolder(argv[2], std::atoi(argv[3])) ? 0 : 1;
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0)
         return once(argv[2], argv[3]);
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: bench_scan DIR [benchmark flags] | --make DIR COUNT | "
+    return runPathBenchmarks(argc, argv, gDir,
+                             "usage: bench_scan DIR [benchmark flags] | --make DIR COUNT | "
                              "--once scan|plain DIR\n");
-        return 2;
-    }
-    gDir = argv[1];
-    argv[1] = argv[0];
-    --argc;
-    ++argv;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
 }

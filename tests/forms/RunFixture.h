@@ -14,6 +14,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "platform/TImage.h"
 #include "quiz/Clock.h"
 #include "quiz/TestState.h"
 
@@ -34,6 +35,22 @@
 #include <QTimer>
 
 namespace runfixture {
+
+// The colour in the middle of the question window's picture (invalid when it shows none).
+inline QColor shownPictureColour() {
+    const QImage& picture = Form2->Image1->picture();
+    if (picture.isNull())
+        return {};
+    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+}
+
+// The four options' captions as shown.
+inline QStringList captions() {
+    QStringList texts;
+    for (int k = 1; k <= 4; ++k)
+        texts << Form2->option(k)->text();
+    return texts;
+}
 
 // A test file as the teachers write them: Windows-1251, CR LF.
 inline void writeTest(const QString& dir, const QString& name, const QStringList& lines) {

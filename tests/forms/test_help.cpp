@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "tests/TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using testfiles::writeFile;
 
 namespace {
 
@@ -27,12 +30,6 @@ QByteArray helpBytes(const QStringList& lines, const QByteArray& lineEnd) {
     for (const QString& line : lines)
         bytes += QByteArray::fromStdString(platform::toCp1251(line)) + lineEnd;
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/Guard.h"
 #include "platform/Look.h"
 #include "quiz/TestState.h"
+#include "tests/TestFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -29,6 +30,8 @@
 
 #include <map>
 #include <memory>
+
+using testfiles::writeFile;
 
 namespace {
 
@@ -56,12 +59,6 @@ QByteArray defaultBmp() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The "*.klt" names of a folder in the order the file system's own readdir delivers them.

@@ -21,21 +21,6 @@ const QString kTitle = QStringLiteral("Три вопроса");
 const QColor kQuestionPictureColour(200, 30, 30);
 const QColor kDefaultPictureColour(30, 30, 200);
 
-// The colour in the middle of the question window's picture.
-QColor shownPictureColour() {
-    const QImage& picture = Form2->Image1->picture();
-    if (picture.isNull())
-        return {};
-    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
-}
-
-QStringList captions() {
-    QStringList texts;
-    for (int k = 1; k <= 4; ++k)
-        texts << Form2->option(k)->text();
-    return texts;
-}
-
 bool anyOptionMarked() {
     for (int k = 1; k <= 4; ++k)
         if (Form2->option(k)->isChecked())

@@ -18,20 +18,6 @@ const QColor kQuestionColour(200, 30, 30);
 const QColor kDefaultColour(30, 30, 200);
 const QColor kStaleColour(255, 0, 255);
 
-QColor shownPictureColour() {
-    const QImage& picture = Form2->Image1->picture();
-    if (picture.isNull())
-        return {};
-    return picture.pixelColor(picture.width() / 2, picture.height() / 2);
-}
-
-QStringList captions() {
-    QStringList texts;
-    for (int k = 1; k <= 4; ++k)
-        texts << Form2->option(k)->text();
-    return texts;
-}
-
 // What the previous question left on screen, so that a leftover shows.
 void leaveStaleScreen() {
     QImage stale(4, 4, QImage::Format_RGB32);

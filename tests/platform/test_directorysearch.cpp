@@ -3,6 +3,7 @@
 
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,15 +13,7 @@
 
 using namespace platform;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
+using testfiles::writeFile;
 
 class TestDirectorySearch : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/TImage.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QtTest>
 
 using namespace platform;
+
+using testfiles::writeFile;
 
 namespace {
 
@@ -27,13 +30,6 @@ QByteArray readFile(const QString& path) {
 
 QByteArray example(const char* name) {
     return readFile(kExamples + QLatin1Char('/') + name);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 void put16(QByteArray& b, quint16 v) {

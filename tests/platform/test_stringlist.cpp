@@ -2,12 +2,15 @@
 
 #include "platform/Errors.h"
 #include "platform/StringList.h"
+#include "tests/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using platform::StringList;
+
+using testfiles::writeFile;
 
 namespace {
 
@@ -31,12 +34,6 @@ QString messageOf(const std::function<void()>& action) {
         return error.message();
     }
     return QStringLiteral("(no error)");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the exit status.
 
 #include "platform/Cp1251.h"
+#include "tests/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using testfiles::writeFile;
 
 namespace {
 
@@ -41,12 +44,6 @@ QByteArray testFile(const QStringList& lines, const QByteArray& lineEnd = "\r\n"
     for (const QString& line : lines)
         bytes += QByteArray::fromStdString(platform::toCp1251(line)) + lineEnd;
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // The pictures that the fixtures name, so that only the notes under test appear.

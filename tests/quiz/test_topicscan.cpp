@@ -4,6 +4,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
 #include "quiz/TopicScan.h"
+#include "tests/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,15 +13,7 @@
 
 using namespace quiz;
 
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-} // namespace
+using testfiles::writeFile;
 
 class TestTopicScan : public QObject {
     Q_OBJECT
