@@ -63,10 +63,7 @@ struct GaugeScene {
         gauge.setBackColor(clRed);
         gauge.setProgress(70);
     }
-    void paint() {
-        QPainter painter(&image);
-        gauge.paintGauge(painter);
-    }
+    void paint() { gauge.render(&image); }
 };
 
 struct QtPieScene {

@@ -2,14 +2,15 @@
 // the picture, the black ring, the corners, and the rules of Progress.
 #include "controls/crGauge.h"
 #include "platform/Look.h"
+#include "tests/controls/PaintedControl.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
 
 using namespace platform;
+using paintedcontrol::PaintCounter;
 
 namespace {
 
@@ -26,9 +27,7 @@ void configureAsResultsGauge(TcrGauge& gauge) {
 QImage render(TcrGauge& gauge) {
     QImage image(gauge.width(), gauge.height(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
-    QPainter painter(&image);
-    gauge.paintGauge(painter);
-    return image;
+    return paintedcontrol::renderOver(gauge, image);
 }
 
 bool is(const QImage& image, int x, int y, TColor color) {
@@ -243,21 +242,21 @@ void TestGauge::repaintsOnlyOnRealChange_data() {
         int before;
         int other;
     } properties[] = {
-        {"Kind", gkPie, gkHorizontalBar},
-        {"ShowText", 0, 1},
-        {"BorderStyle", int(TGaugeBorderStyle::bsNone), int(TGaugeBorderStyle::bsSingle)},
-        {"ForeColor", clLime, clGreen},
-        {"BackColor", clRed, clMaroon},
-        {"Color", clBtnFace, clWhite},
-        {"MinValue", 0, -50},
-        {"MaxValue", 100, 200},
-        {"Progress", 70, 66},
+        {"kind", gkPie, gkHorizontalBar},
+        {"showText", 0, 1},
+        {"borderStyle", int(TGaugeBorderStyle::bsNone), int(TGaugeBorderStyle::bsSingle)},
+        {"foreColor", clLime, clGreen},
+        {"backColor", clRed, clMaroon},
+        {"color", clBtnFace, clWhite},
+        {"minValue", 0, -50},
+        {"maxValue", 100, 200},
+        {"progress", 70, 66},
     };
     for (const auto& p : properties) {
         QTest::addRow("%s same", p.property) << p.property << p.before << p.before << false;
         QTest::addRow("%s changed", p.property) << p.property << p.before << p.other << true;
     }
-    QTest::newRow("Progress clamped to the stored value") << "Progress" << 100 << 150 << false;
+    QTest::newRow("Progress clamped to the stored value") << "progress" << 100 << 150 << false;
 }
 
 void TestGauge::repaintsOnlyOnRealChange() {
@@ -269,36 +268,20 @@ void TestGauge::repaintsOnlyOnRealChange() {
     window.resize(300, 300);
     auto* gauge = new TcrGauge(&window);
     configureAsResultsGauge(*gauge);
-    const auto write = [&](int value) {
-        if (property == "Kind")
-            gauge->setKind(TGaugeKind(value));
-        else if (property == "ShowText")
-            gauge->setShowText(value != 0);
-        else if (property == "BorderStyle")
-            gauge->setBorderStyle(TGaugeBorderStyle(value));
-        else if (property == "ForeColor")
-            gauge->setForeColor(value);
-        else if (property == "BackColor")
-            gauge->setBackColor(value);
-        else if (property == "Color")
-            gauge->setColor(value);
-        else if (property == "MinValue")
-            gauge->setMinValue(value);
-        else if (property == "MaxValue")
-            gauge->setMaxValue(value);
-        else
-            gauge->setProgress(value);
-    };
-    write(before);
+    const PaintCounter paints(*gauge);
+    // Written by its name, as a form designer would.
+    const QByteArray name = property.toLatin1();
+    QVERIFY(gauge->setProperty(name.constData(), before));
+    QCOMPARE(gauge->property(name.constData()).toInt(), before);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
-    const int paints = gauge->paintCount();
-    QVERIFY(paints > 0);
+    const int painted = paints.count();
+    QVERIFY(painted > 0);
 
-    write(written);
+    QVERIFY(gauge->setProperty(name.constData(), written));
     QCoreApplication::processEvents();
-    QCOMPARE(gauge->paintCount(), paints + (repaints ? 1 : 0));
+    QCOMPARE(paints.count(), painted + (repaints ? 1 : 0));
 }
 
 // In a range of 0..1000 ten steps of Progress make one per cent: the value is stored at once,
@@ -308,21 +291,22 @@ void TestGauge::progressRepaintsOnlyWhenPercentChanges() {
     window.resize(300, 300);
     auto* gauge = new TcrGauge(&window);
     configureAsResultsGauge(*gauge);
+    const PaintCounter paints(*gauge);
     gauge->setMaxValue(1000);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
-    const int paints = gauge->paintCount();
+    const int painted = paints.count();
 
     gauge->setProgress(5);
     QCoreApplication::processEvents();
     QCOMPARE(gauge->progress(), 5);
-    QCOMPARE(gauge->paintCount(), paints);
+    QCOMPARE(paints.count(), painted);
 
     gauge->setProgress(10);
-    QCOMPARE(gauge->paintCount(), paints + 1); // repainted at once, before the event loop
+    QCOMPARE(paints.count(), painted + 1); // repainted at once, before the event loop
     QCoreApplication::processEvents();
-    QCOMPARE(gauge->paintCount(), paints + 1);
+    QCOMPARE(paints.count(), painted + 1);
 }
 
 QTEST_MAIN(TestGauge)

@@ -3,6 +3,7 @@
 #include "controls/crLabel.h"
 #include "platform/Canvas.h"
 #include "platform/Look.h"
+#include "tests/controls/PaintedControl.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using namespace platform;
+using paintedcontrol::PaintCounter;
 
 namespace {
 
@@ -23,10 +25,7 @@ QImage blank(const QSize& size) {
 }
 
 QImage render(TcrLabel& label) {
-    QImage image = blank(label.size());
-    QPainter painter(&image);
-    label.paintLabel(painter);
-    return image;
+    return paintedcontrol::renderOver(label, blank(label.size()));
 }
 
 int count(const QImage& image, TColor color) {
@@ -282,62 +281,60 @@ void TestLabel::captionIsDrawnFromItsFirst255Characters() {
 
 void TestLabel::repaintsOnlyOnRealChange_data() {
     QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("other"); // a value that differs from the one the label has
     QTest::addColumn<bool>("same");
 
-    for (const char* property :
-         {"Caption", "Font", "FontColor", "Color", "Alignment", "AutoSize", "Transparent",
-          "WordWrap", "ShowAccelChar", "Enabled", "ShadowColor", "ShadowDepth", "TextStyle"}) {
-        QTest::addRow("%s same", property) << property << true;
-        QTest::addRow("%s changed", property) << property << false;
+    const struct {
+        const char* row;
+        const char* property;
+        QVariant other;
+    } properties[] = {
+        {"Caption", "caption", QStringLiteral("Ваша")},
+        {"Font", "labelFont", makeFont(QStringLiteral("Courier New"), 19)},
+        {"FontColor", "fontColor", clGreen},
+        {"Color", "color", clWhite},
+        {"Alignment", "alignment", QVariant::fromValue(TAlignment::taCenter)},
+        {"AutoSize", "autoSize", false},
+        {"Transparent", "transparent", true},
+        {"WordWrap", "wordWrap", true},
+        {"ShowAccelChar", "showAccelChar", false},
+        {"Enabled", "enabled", false},
+        {"ShadowColor", "shadowColor", clLime},
+        {"ShadowDepth", "shadowDepth", -1},
+        {"TextStyle", "textStyle", QVariant::fromValue(tsShadow)},
+    };
+    for (const auto& p : properties) {
+        QTest::addRow("%s same", p.row) << p.property << p.other << true;
+        QTest::addRow("%s changed", p.row) << p.property << p.other << false;
     }
 }
 
 void TestLabel::repaintsOnlyOnRealChange() {
     QFETCH(QString, property);
+    QFETCH(QVariant, other);
     QFETCH(bool, same);
     QWidget window;
     window.resize(400, 200);
     auto* label = new TcrLabel(&window);
+    const PaintCounter paints(*label);
     label->move(20, 20);
     label->setLabelFont(headingFont());
     label->setCaption(QStringLiteral("Выбери тему:"));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
-    const int paints = label->paintCount();
-    QVERIFY(paints > 0);
+    const int painted = paints.count();
+    QVERIFY(painted > 0);
 
-    TcrLabel& l = *label;
-    if (property == "Caption")
-        l.setCaption(same ? l.caption() : QStringLiteral("Ваша"));
-    else if (property == "Font")
-        l.setLabelFont(same ? headingFont() : makeFont(QStringLiteral("Courier New"), 19));
-    else if (property == "FontColor")
-        l.setFontColor(same ? l.fontColor() : clGreen);
-    else if (property == "Color")
-        l.setColor(same ? l.color() : clWhite);
-    else if (property == "Alignment")
-        l.setAlignment(same ? l.alignment() : TAlignment::taCenter);
-    else if (property == "AutoSize")
-        l.setAutoSize(same == l.autoSize());
-    else if (property == "Transparent")
-        l.setTransparent(same == l.transparent());
-    else if (property == "WordWrap")
-        l.setWordWrap(same == l.wordWrap());
-    else if (property == "ShowAccelChar")
-        l.setShowAccelChar(same == l.showAccelChar());
-    else if (property == "Enabled")
-        l.setEnabled(same == l.isEnabled());
-    else if (property == "ShadowColor")
-        l.setShadowColor(same ? l.shadowColor() : clLime);
-    else if (property == "ShadowDepth")
-        l.setShadowDepth(same ? l.shadowDepth() : -1);
-    else if (property == "TextStyle")
-        l.setTextStyle(same ? l.textStyle() : tsShadow);
-    else
-        QFAIL("unknown property");
+    // Written by its name, as a form designer would: the value it has, or another one.
+    const QByteArray name = property.toLatin1();
+    const QVariant current = label->property(name.constData());
+    QVERIFY(current.isValid());
+    QVERIFY(current != other);
+    QVERIFY(label->setProperty(name.constData(), same ? current : other));
+    QCOMPARE(label->property(name.constData()), same ? current : other);
     QCoreApplication::processEvents();
-    QCOMPARE(label->paintCount(), paints + (same ? 0 : 1));
+    QCOMPARE(paints.count(), painted + (same ? 0 : 1));
 }
 
 QTEST_MAIN(TestLabel)
