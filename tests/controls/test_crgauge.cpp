@@ -10,6 +10,7 @@
 #include <numbers>
 
 using namespace platform;
+using paintedcontrol::NotifyWatch;
 using paintedcontrol::PaintCounter;
 
 namespace {
@@ -64,8 +65,8 @@ private slots:
     void blackRingAndParentCorners();
     void progressIsClamped_data();
     void progressIsClamped();
-    void repaintsOnlyOnRealChange_data();
-    void repaintsOnlyOnRealChange();
+    void repaintsAndNotifiesOnlyOnRealChange_data();
+    void repaintsAndNotifiesOnlyOnRealChange();
     void progressRepaintsOnlyWhenPercentChanges();
 };
 
@@ -231,7 +232,7 @@ void TestGauge::progressIsClamped() {
     QCOMPARE(gauge.progress(), stored);
 }
 
-void TestGauge::repaintsOnlyOnRealChange_data() {
+void TestGauge::repaintsAndNotifiesOnlyOnRealChange_data() {
     QTest::addColumn<QString>("property");
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("written");
@@ -259,7 +260,7 @@ void TestGauge::repaintsOnlyOnRealChange_data() {
     QTest::newRow("Progress clamped to the stored value") << "progress" << 100 << 150 << false;
 }
 
-void TestGauge::repaintsOnlyOnRealChange() {
+void TestGauge::repaintsAndNotifiesOnlyOnRealChange() {
     QFETCH(QString, property);
     QFETCH(int, before);
     QFETCH(int, written);
@@ -279,9 +280,15 @@ void TestGauge::repaintsOnlyOnRealChange() {
     const int painted = paints.count();
     QVERIFY(painted > 0);
 
+    const QVariant old = gauge->property(name.constData());
+    const NotifyWatch notified(*gauge, name.constData());
+    QVERIFY(notified.valid());
     QVERIFY(gauge->setProperty(name.constData(), written));
     QCoreApplication::processEvents();
     QCOMPARE(paints.count(), painted + (repaints ? 1 : 0));
+    // The change signal tells of a new stored value only, and carries it.
+    const QVariant now = gauge->property(name.constData());
+    QCOMPARE(notified.values(), now != old ? QVariantList{now} : QVariantList{});
 }
 
 // In a range of 0..1000 ten steps of Progress make one per cent: the value is stored at once,
@@ -297,16 +304,20 @@ void TestGauge::progressRepaintsOnlyWhenPercentChanges() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
     const int painted = paints.count();
+    const NotifyWatch percent(*gauge, "progressPercent");
+    QVERIFY(percent.valid());
 
     gauge->setProgress(5);
     QCoreApplication::processEvents();
     QCOMPARE(gauge->progress(), 5);
     QCOMPARE(paints.count(), painted);
+    QCOMPARE(percent.values(), QVariantList{});
 
     gauge->setProgress(10);
     QCOMPARE(paints.count(), painted + 1); // repainted at once, before the event loop
     QCoreApplication::processEvents();
     QCOMPARE(paints.count(), painted + 1);
+    QCOMPARE(percent.values(), QVariantList{1});
 }
 
 QTEST_MAIN(TestGauge)

@@ -1,5 +1,5 @@
 // The shadow label: its looks as compositions of plain text draws, its filling, its size from the
-// plain caption, and repaints only on a real change.
+// plain caption, and repaints and change signals only on a real change.
 #include "controls/crLabel.h"
 #include "platform/Canvas.h"
 #include "platform/Look.h"
@@ -12,6 +12,7 @@
 #include <QtTest>
 
 using namespace platform;
+using paintedcontrol::NotifyWatch;
 using paintedcontrol::PaintCounter;
 
 namespace {
@@ -101,8 +102,8 @@ private slots:
     void rightJustifiedGrowsToTheLeft();
     void ownPropertiesKeepTheSize();
     void captionIsDrawnFromItsFirst255Characters();
-    void repaintsOnlyOnRealChange_data();
-    void repaintsOnlyOnRealChange();
+    void repaintsAndNotifiesOnlyOnRealChange_data();
+    void repaintsAndNotifiesOnlyOnRealChange();
 };
 
 void TestLabel::defaults() {
@@ -279,7 +280,7 @@ void TestLabel::captionIsDrawnFromItsFirst255Characters() {
     QCOMPARE(after, 0);
 }
 
-void TestLabel::repaintsOnlyOnRealChange_data() {
+void TestLabel::repaintsAndNotifiesOnlyOnRealChange_data() {
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("other"); // a value that differs from the one the label has
     QTest::addColumn<bool>("same");
@@ -309,7 +310,7 @@ void TestLabel::repaintsOnlyOnRealChange_data() {
     }
 }
 
-void TestLabel::repaintsOnlyOnRealChange() {
+void TestLabel::repaintsAndNotifiesOnlyOnRealChange() {
     QFETCH(QString, property);
     QFETCH(QVariant, other);
     QFETCH(bool, same);
@@ -331,10 +332,14 @@ void TestLabel::repaintsOnlyOnRealChange() {
     const QVariant current = label->property(name.constData());
     QVERIFY(current.isValid());
     QVERIFY(current != other);
+    const NotifyWatch notified(*label, name.constData());
+    QCOMPARE(notified.valid(), property != "enabled"); // the widget's own has no change signal
     QVERIFY(label->setProperty(name.constData(), same ? current : other));
     QCOMPARE(label->property(name.constData()), same ? current : other);
     QCoreApplication::processEvents();
     QCOMPARE(paints.count(), painted + (same ? 0 : 1));
+    if (notified.valid())
+        QCOMPARE(notified.values(), same ? QVariantList{} : QVariantList{other});
 }
 
 QTEST_MAIN(TestLabel)

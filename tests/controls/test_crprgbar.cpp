@@ -1,5 +1,6 @@
 // The block progress bar: its defaults, the clamping of every write, the picture read back
-// pixel by pixel, blocks kept inside the margin, and repaints only on a real change.
+// pixel by pixel, blocks kept inside the margin, and repaints and change signals only on a real
+// change.
 #include "controls/crprgbar.h"
 #include "platform/Look.h"
 #include "tests/controls/PaintedControl.h"
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 using namespace platform;
+using paintedcontrol::NotifyWatch;
 using paintedcontrol::PaintCounter;
 
 namespace {
@@ -66,8 +68,8 @@ private slots:
     void blocksStayInsideTheMargin_data();
     void blocksStayInsideTheMargin();
     void shrinkingLowersBorderSizeForGood();
-    void repaintsOnlyOnRealChange_data();
-    void repaintsOnlyOnRealChange();
+    void repaintsAndNotifiesOnlyOnRealChange_data();
+    void repaintsAndNotifiesOnlyOnRealChange();
 };
 
 void TestProgressBar::constructorDefaults() {
@@ -299,7 +301,7 @@ void TestProgressBar::shrinkingLowersBorderSizeForGood() {
     QVERIFY(is(image, 2, 22, clNavy));
 }
 
-void TestProgressBar::repaintsOnlyOnRealChange_data() {
+void TestProgressBar::repaintsAndNotifiesOnlyOnRealChange_data() {
     QTest::addColumn<QString>("property");
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("written");
@@ -325,7 +327,7 @@ void TestProgressBar::repaintsOnlyOnRealChange_data() {
     QTest::newRow("BorderSize 50 at the limit 8") << "borderSize" << 8 << 50 << true;
 }
 
-void TestProgressBar::repaintsOnlyOnRealChange() {
+void TestProgressBar::repaintsAndNotifiesOnlyOnRealChange() {
     QFETCH(QString, property);
     QFETCH(int, before);
     QFETCH(int, written);
@@ -342,9 +344,15 @@ void TestProgressBar::repaintsOnlyOnRealChange() {
     const int painted = paints.count();
     QVERIFY(painted > 0);
 
+    const QVariant old = bar->property(property.toLatin1().constData());
+    const NotifyWatch notified(*bar, property.toLatin1().constData());
+    QVERIFY(notified.valid());
     QVERIFY(write(*bar, property, written));
     QCoreApplication::processEvents();
     QCOMPARE(paints.count(), painted + (repaints ? 1 : 0));
+    // The change signal tells of a new stored value only, and carries it.
+    const QVariant now = bar->property(property.toLatin1().constData());
+    QCOMPARE(notified.values(), now != old ? QVariantList{now} : QVariantList{});
 }
 
 QTEST_MAIN(TestProgressBar)
