@@ -233,16 +233,7 @@ void TestGauge::progressIsClamped() {
 }
 
 void TestGauge::repaintsAndNotifiesOnlyOnRealChange_data() {
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<int>("before");
-    QTest::addColumn<int>("written");
-    QTest::addColumn<bool>("repaints");
-
-    const struct {
-        const char* property;
-        int before;
-        int other;
-    } properties[] = {
+    paintedcontrol::addWriteTable({
         {"kind", gkPie, gkHorizontalBar},
         {"showText", 0, 1},
         {"borderStyle", int(TGaugeBorderStyle::bsNone), int(TGaugeBorderStyle::bsSingle)},
@@ -252,43 +243,16 @@ void TestGauge::repaintsAndNotifiesOnlyOnRealChange_data() {
         {"minValue", 0, -50},
         {"maxValue", 100, 200},
         {"progress", 70, 66},
-    };
-    for (const auto& p : properties) {
-        QTest::addRow("%s same", p.property) << p.property << p.before << p.before << false;
-        QTest::addRow("%s changed", p.property) << p.property << p.before << p.other << true;
-    }
+    });
     QTest::newRow("Progress clamped to the stored value") << "progress" << 100 << 150 << false;
 }
 
 void TestGauge::repaintsAndNotifiesOnlyOnRealChange() {
-    QFETCH(QString, property);
-    QFETCH(int, before);
-    QFETCH(int, written);
-    QFETCH(bool, repaints);
     QWidget window;
     window.resize(300, 300);
     auto* gauge = new TcrGauge(&window);
     configureAsResultsGauge(*gauge);
-    const PaintCounter paints(*gauge);
-    // Written by its name, as a form designer would.
-    const QByteArray name = property.toLatin1();
-    QVERIFY(gauge->setProperty(name.constData(), before));
-    QCOMPARE(gauge->property(name.constData()).toInt(), before);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    const int painted = paints.count();
-    QVERIFY(painted > 0);
-
-    const QVariant old = gauge->property(name.constData());
-    const NotifyWatch notified(*gauge, name.constData());
-    QVERIFY(notified.valid());
-    QVERIFY(gauge->setProperty(name.constData(), written));
-    QCoreApplication::processEvents();
-    QCOMPARE(paints.count(), painted + (repaints ? 1 : 0));
-    // The change signal tells of a new stored value only, and carries it.
-    const QVariant now = gauge->property(name.constData());
-    QCOMPARE(notified.values(), now != old ? QVariantList{now} : QVariantList{});
+    paintedcontrol::checkWriteRow(window, *gauge);
 }
 
 // In a range of 0..1000 ten steps of Progress make one per cent: the value is stored at once,

@@ -12,8 +12,6 @@
 #include <QtTest>
 
 using namespace platform;
-using paintedcontrol::NotifyWatch;
-using paintedcontrol::PaintCounter;
 
 namespace {
 
@@ -317,29 +315,25 @@ void TestLabel::repaintsAndNotifiesOnlyOnRealChange() {
     QWidget window;
     window.resize(400, 200);
     auto* label = new TcrLabel(&window);
-    const PaintCounter paints(*label);
     label->move(20, 20);
     label->setLabelFont(headingFont());
     label->setCaption(QStringLiteral("Выбери тему:"));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    const int painted = paints.count();
-    QVERIFY(painted > 0);
 
-    // Written by its name, as a form designer would: the value it has, or another one.
+    // The value it has, or another one.
     const QByteArray name = property.toLatin1();
     const QVariant current = label->property(name.constData());
     QVERIFY(current.isValid());
     QVERIFY(current != other);
-    const NotifyWatch notified(*label, name.constData());
-    QCOMPARE(notified.valid(), property != "enabled"); // the widget's own has no change signal
-    QVERIFY(label->setProperty(name.constData(), same ? current : other));
-    QCOMPARE(label->property(name.constData()), same ? current : other);
-    QCoreApplication::processEvents();
-    QCOMPARE(paints.count(), painted + (same ? 0 : 1));
-    if (notified.valid())
-        QCOMPARE(notified.values(), same ? QVariantList{} : QVariantList{other});
+    const paintedcontrol::WriteEffect effect =
+        paintedcontrol::writeWhileShown(window, *label, name.constData(), same ? current : other);
+    QVERIFY(effect.exposed);
+    QVERIFY(effect.paintsOnShow > 0);
+    QVERIFY(effect.accepted);
+    QCOMPARE(effect.after, same ? current : other);
+    QCOMPARE(effect.paints, same ? 0 : 1);
+    QCOMPARE(effect.notifies, property != "enabled"); // the widget's own has no change signal
+    if (effect.notifies)
+        QCOMPARE(effect.notified, effect.notificationsDue());
 }
 
 QTEST_MAIN(TestLabel)

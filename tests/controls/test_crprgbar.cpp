@@ -9,7 +9,6 @@
 #include <QtTest>
 
 using namespace platform;
-using paintedcontrol::NotifyWatch;
 using paintedcontrol::PaintCounter;
 
 namespace {
@@ -302,57 +301,24 @@ void TestProgressBar::shrinkingLowersBorderSizeForGood() {
 }
 
 void TestProgressBar::repaintsAndNotifiesOnlyOnRealChange_data() {
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<int>("before");
-    QTest::addColumn<int>("written");
-    QTest::addColumn<bool>("repaints");
-
-    const struct {
-        const char* property;
-        int before;
-        int other;
-    } properties[] = {
+    paintedcontrol::addWriteTable({
         {"orientation", orHorizontal, orVertical},
         {"percent", 40, 41},
         {"color", clNavy, clRed},
         {"step", 2, 3},
         {"borderSize", 2, 1},
-    };
-    for (const auto& p : properties) {
-        QTest::addRow("%s same", p.property) << p.property << p.before << p.before << false;
-        QTest::addRow("%s changed", p.property) << p.property << p.before << p.other << true;
-    }
+    });
     // The test for equality comes before clamping.
     QTest::newRow("Percent 150 at 100") << "percent" << 100 << 150 << true;
     QTest::newRow("BorderSize 50 at the limit 8") << "borderSize" << 8 << 50 << true;
 }
 
 void TestProgressBar::repaintsAndNotifiesOnlyOnRealChange() {
-    QFETCH(QString, property);
-    QFETCH(int, before);
-    QFETCH(int, written);
-    QFETCH(bool, repaints);
     QWidget window;
     window.resize(600, 100);
     auto* bar = new TcrProgressBar(&window);
     configureAsQuestionBar(*bar);
-    const PaintCounter paints(*bar);
-    QVERIFY(write(*bar, property, before));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    const int painted = paints.count();
-    QVERIFY(painted > 0);
-
-    const QVariant old = bar->property(property.toLatin1().constData());
-    const NotifyWatch notified(*bar, property.toLatin1().constData());
-    QVERIFY(notified.valid());
-    QVERIFY(write(*bar, property, written));
-    QCoreApplication::processEvents();
-    QCOMPARE(paints.count(), painted + (repaints ? 1 : 0));
-    // The change signal tells of a new stored value only, and carries it.
-    const QVariant now = bar->property(property.toLatin1().constData());
-    QCOMPARE(notified.values(), now != old ? QVariantList{now} : QVariantList{});
+    paintedcontrol::checkWriteRow(window, *bar);
 }
 
 QTEST_MAIN(TestProgressBar)
