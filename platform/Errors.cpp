@@ -63,6 +63,9 @@ int EInOutError::codeFromErrno(int err) {
     }
 }
 
+EFileTooLarge::EFileTooLarge()
+    : Exception(QStringLiteral("Test file exceeds 256 MB")) {}
+
 EConvertError::EConvertError(const QString& text)
     : Exception(QStringLiteral("'%1' is not a valid integer value").arg(text)) {}
 

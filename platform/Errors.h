@@ -13,9 +13,14 @@ public:
     explicit Exception(QString message);
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
+    // The file that the failure is about, for a message that does not name it itself ("File
+    // access denied"); the error box shows it beside the message, which stays as it is.
+    void setFileName(const QString& name) { m_fileName = name; }
+    const QString& fileName() const noexcept { return m_fileName; }
 
 private:
     QString m_message;
+    QString m_fileName;
     std::string m_utf8;
 };
 
@@ -42,6 +47,12 @@ public:
 
 private:
     int m_code;
+};
+
+// A test file larger than the program loads: "Test file exceeds 256 MB".
+class EFileTooLarge : public Exception {
+public:
+    EFileTooLarge();
 };
 
 // A text that is not a decimal integer: "'%s' is not a valid integer value".

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/MetafileClient.h"
 #include "platform/PictureChecks.h"
+#include "platform/SafeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,7 +15,7 @@ namespace platform {
 namespace {
 
 // Larger files are refused unread: no picture of a question needs this much.
-constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxPictureFileBytes = 64 * 1024 * 1024;
 // The read buffer is kept between loads up to this size.
 constexpr qint64 kKeptBufferBytes = 4 * 1024 * 1024;
 
@@ -102,24 +103,20 @@ QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
 }
 
 // Reads the whole file into bytes, up to the limit; a file over it leaves bytes empty, and so
-// counts as invalid content.
+// counts as invalid content. Anything but a regular file is the input/output error, unread.
 void readPictureFile(const QString& path, const QString& shownName, QByteArray& bytes) {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    InputFile file(nativePath(path));
+    switch (file.failure()) {
+    case InputFile::Failure::None:
+        break;
+    case InputFile::Failure::Open:
+    case InputFile::Failure::Folder:
         throw EFOpenError(shownName);
-    bytes.resize(0); // keeps the buffer
-    if (file.size() > kMaxPictureFileBytes)
-        return;
-    bytes.resize(file.size());
-    const qint64 got = file.read(bytes.data(), bytes.size());
-    bytes.resize(std::max<qint64>(0, got));
-    // A file that grows while it is read, or a device without a size, is read on to the limit.
-    char chunk[16384];
-    qint64 n;
-    while (bytes.size() <= kMaxPictureFileBytes && (n = file.read(chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, n);
-    if (bytes.size() > kMaxPictureFileBytes)
-        bytes.clear();
+    case InputFile::Failure::NotRegular:
+        file.throwInOutError(shownName);
+    }
+    // A read that the system fails is the input/output error too, and so takes the fallback.
+    readAll(file, bytes, kMaxPictureFileBytes, shownName);
 }
 
 } // namespace
