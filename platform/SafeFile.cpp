@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <new>
 #include <utility>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,18 @@ ReadBuffer::~ReadBuffer() {
 void ReadBuffer::reserve(std::size_t n) {
     if (n <= m_capacity)
         return;
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    if (!m_data && n >= 4 * kHugePage) {
+        // A big block on huge pages: a five-hundredth of the page faults of its first write.
+        const std::size_t rounded = (n + kHugePage - 1) / kHugePage * kHugePage;
+        void* block = nullptr;
+        if (::posix_memalign(&block, kHugePage, rounded) != 0)
+            throw std::bad_alloc();
+        ::madvise(block, rounded, MADV_HUGEPAGE);
+        m_data = static_cast<char*>(block);
+        m_capacity = rounded;
+        return;
+    }
     // malloc, not new char[n](): the read writes every byte that is kept, so nothing is
     // zero-filled first (for a big file that fill cost a fifth of the load).
     void* grown = std::realloc(m_data, n);
