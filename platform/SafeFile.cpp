@@ -10,10 +10,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
-#include <utility>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
