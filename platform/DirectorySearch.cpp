@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <dirent.h>
 
 namespace platform {
@@ -52,10 +53,12 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::vector<std::string> findEntries(const QString& dir, std::string_view pattern) {
+std::vector<std::string> findEntries(const QString& dir, std::string_view pattern, int* openError) {
     std::vector<std::string> names;
     const QByteArray nativeDir = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
     DIR* handle = ::opendir(nativeDir.constData());
+    if (openError)
+        *openError = handle ? 0 : errno;
     if (!handle)
         return names;
     while (const dirent* entry = ::readdir(handle)) {

@@ -36,6 +36,12 @@ public:
     explicit EFOpenError(const QString& fileName);
 };
 
+// A folder whose entries cannot be listed: "Cannot open folder %s".
+class EFolderOpenError : public Exception {
+public:
+    explicit EFolderOpenError(const QString& folderName);
+};
+
 // A text-file read that failed, by its error code ("File not found", "I/O error %d", ...).
 class EInOutError : public Exception {
 public:
