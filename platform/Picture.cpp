@@ -76,23 +76,14 @@ QImage decodeIcon(const QByteArray& bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
     useNamedFormatOnly(reader);
-    // An icon holds one image per size; the largest shows best when stretched.
-    QImage best;
-    const int count = std::max(1, reader.imageCount());
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        QImage image;
-        if (!reader.read(&image) || image.isNull())
-            throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-        const qint64 area = qint64(image.width()) * image.height();
-        if (best.isNull() || area > qint64(best.width()) * best.height() ||
-            (area == qint64(best.width()) * best.height() && image.depth() > best.depth()))
-            best = image;
-    }
-    if (best.isNull())
+    // An icon holds one image per size; the largest shows best when stretched. It is chosen
+    // from the headers and decoded alone: an icon may name the same huge image many times.
+    const int best = bestIconImage(bytes);
+    QImage image;
+    if (best < 0 || (best > 0 && !reader.jumpToImage(best)) || !reader.read(&image) ||
+        image.isNull())
         throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-    return best;
+    return image;
 }
 
 QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
