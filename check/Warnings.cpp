@@ -42,12 +42,14 @@ std::optional<QString> pictureWarning(int question, const std::string& picture,
     try {
         platform::loadPicture(picture, platform::kPictureSize, testDir);
         return std::nullopt;
-    } catch (const platform::EInvalidGraphic& e) {
-        return QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); вместо него будет "
-                              "показан default.bmp.")
-            .arg(question)
-            .arg(name, e.message());
     } catch (const platform::Exception& e) {
+        // The question window takes default.bmp for these two without a message.
+        if (dynamic_cast<const platform::EInvalidGraphic*>(&e) ||
+            dynamic_cast<const platform::EInOutError*>(&e))
+            return QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); вместо него будет "
+                                  "показан default.bmp.")
+                .arg(question)
+                .arg(name, e.message());
         return QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); при показе вопроса "
                               "будет сообщение об ошибке, а вместо рисунка — default.bmp.")
             .arg(question)

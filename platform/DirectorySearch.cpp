@@ -1,14 +1,13 @@
 #include "platform/DirectorySearch.h"
 
 #include "platform/Errors.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -54,10 +53,12 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::vector<std::string> findEntries(const QString& dir, std::string_view pattern) {
+std::vector<std::string> findEntries(const QString& dir, std::string_view pattern, int* openError) {
     std::vector<std::string> names;
     const QByteArray nativeDir = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
     DIR* handle = ::opendir(nativeDir.constData());
+    if (openError)
+        *openError = handle ? 0 : errno;
     if (!handle)
         return names;
     while (const dirent* entry = ::readdir(handle)) {
@@ -72,35 +73,21 @@ std::vector<std::string> findEntries(const QString& dir, std::string_view patter
 }
 
 std::string readFirstLine(const std::string& nativePath) {
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw EInOutError(EInOutError::codeFromErrno(errno));
-    std::string line;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            throw EInOutError(EInOutError::codeFromErrno(err));
-        }
-        if (n == 0)
-            break;
-        if (const char* end = firstLineEnd(buffer, size_t(n))) {
-            line.append(buffer, size_t(end - buffer));
-            break;
-        }
-        line.append(buffer, size_t(n));
-    }
-    ::close(fd);
+    const QString shownName =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).fileName();
+    InputFile file(nativePath);
+    file.throwInOutError(shownName);
+    // A title is at most kMaxTitleBytes: the rest of a longer first line is never read, so a
+    // file of one endless line costs no more than a short one.
+    std::string line(kMaxTitleBytes, '\0');
+    line.resize(file.read(line.data(), line.size(), shownName));
+    if (const char* end = firstLineEnd(line.data(), line.size()))
+        line.resize(size_t(end - line.data()));
     return line;
 }
 
 std::string readFirstLine(const QString& path) {
-    const QByteArray nativePath = QFile::encodeName(path);
-    return readFirstLine(std::string(nativePath.constData(), size_t(nativePath.size())));
+    return readFirstLine(nativePath(path));
 }
 
 } // namespace platform

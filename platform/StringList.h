@@ -4,6 +4,8 @@
 // as one block of bytes and the place of each line in it, so a big file costs little more than
 // its own size.
 
+#include "platform/SafeFile.h"
+
 #include <QString>
 #include <string>
 #include <string_view>
@@ -14,9 +16,12 @@ namespace platform {
 class StringList {
 public:
     // Replaces the content by the file's lines; EFOpenError ("Cannot open file %s", with
-    // displayName, or the path when it is empty) when it cannot be read. On failure the list
-    // keeps its content.
+    // displayName, or the path when it is empty) when it cannot be opened, EInOutError (code 5,
+    // "File access denied") for anything but a regular file or a folder, EFileTooLarge for a
+    // file of more than kMaxTestFileBytes. On failure the list keeps its content.
     void loadFromFile(const QString& path, const QString& displayName = {});
+    // The same for a path given as file-system bytes.
+    void loadFromFile(const std::string& nativePath, const QString& displayName);
     // Replaces the content by the lines of a block of bytes.
     void loadFromBytes(std::string_view bytes);
 
@@ -39,7 +44,7 @@ private:
         return {m_text.data() + m_spans[i].begin, m_spans[i].length};
     }
 
-    std::string m_text;
+    ReadBuffer m_text;
     std::vector<Span> m_spans;
 };
 

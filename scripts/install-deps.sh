@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libgl-dev
     libwmf-dev libemf2svg-dev
     fonts-liberation2
-    xvfb xauth x11-apps imagemagick dbus
+    xvfb xauth x11-apps imagemagick dbus dbus-x11
     libbenchmark-dev
     clang libclang-rt-14-dev
 )
