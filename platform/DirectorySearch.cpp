@@ -1,6 +1,7 @@
 #include "platform/DirectorySearch.h"
 
 #include "platform/Errors.h"
+#include "platform/TextEncoding.h"
 
 #include <QFile>
 
@@ -95,6 +96,7 @@ std::string readFirstLine(const std::string& nativePath) {
         line.append(buffer, size_t(n));
     }
     ::close(fd);
+    toCp1251IfUtf8(line);
     return line;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -158,9 +160,12 @@ bool readAll(int fd, std::string& out, size_t sizeHint) {
 } // namespace
 
 void StringList::loadFromFile(const QString& path, const QString& displayName) {
-    const QString shownName = displayName.isEmpty() ? path : displayName;
-    const QByteArray nativePath = QFile::encodeName(path);
-    FileDescriptor fd(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
+    loadFromNativeFile(QFile::encodeName(path).toStdString(),
+                       displayName.isEmpty() ? path : displayName);
+}
+
+void StringList::loadFromNativeFile(const std::string& nativePath, const QString& shownName) {
+    FileDescriptor fd(::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
         throw EFOpenError(shownName);
@@ -172,19 +177,33 @@ void StringList::loadFromFile(const QString& path, const QString& displayName) {
     if (!readAll(fd.get(), bytes, hint))
         throw EFOpenError(shownName);
     bytes.resize(untilNul(bytes).size());
+    TextSource source = toCp1251IfUtf8(bytes);
     std::vector<Span> spans = splitLines(bytes);
     // A list loaded once keeps its block for long; do not hold the spare room of the read.
     if (bytes.capacity() > bytes.size() + bytes.size() / 8)
         bytes.shrink_to_fit();
     m_text = std::move(bytes);
     m_spans = std::move(spans);
+    m_source = std::move(source);
 }
 
 void StringList::loadFromBytes(std::string_view bytes) {
     std::string text(untilNul(bytes));
+    TextSource source = toCp1251IfUtf8(text);
     std::vector<Span> spans = splitLines(text);
     m_text = std::move(text);
     m_spans = std::move(spans);
+    m_source = std::move(source);
+}
+
+int StringList::lineOfOffset(size_t offset) const {
+    // The last line that begins at or before offset.
+    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), offset,
+                                        [](size_t o, const Span& span) { return o < span.begin; });
+    if (after == m_spans.begin())
+        return count();
+    const Span& span = *(after - 1);
+    return offset <= span.begin + span.length ? int(after - m_spans.begin() - 1) : count();
 }
 
 std::string_view StringList::get(int i) const {
@@ -209,6 +228,7 @@ void StringList::append(std::string_view line) {
 void StringList::clear() {
     m_text.clear();
     m_spans.clear();
+    m_source = {};
 }
 
 } // namespace platform

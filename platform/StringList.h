@@ -2,7 +2,10 @@
 // An ordered list of byte lines, read by 0-based index. Loading splits a file's bytes at CR LF,
 // a lone CR or a lone LF (LF CR is two line ends); a NUL byte ends the text. The lines are kept
 // as one block of bytes and the place of each line in it, so a big file costs little more than
-// its own size.
+// its own size. A text that is UTF-8 by the rule of TextEncoding.h is turned into Windows-1251
+// as it is loaded.
+
+#include "platform/TextEncoding.h"
 
 #include <QString>
 #include <string>
@@ -17,6 +20,8 @@ public:
     // displayName, or the path when it is empty) when it cannot be read. On failure the list
     // keeps its content.
     void loadFromFile(const QString& path, const QString& displayName = {});
+    // The same for a path of file-system bytes, as a folder gives its names.
+    void loadFromNativeFile(const std::string& nativePath, const QString& displayName);
     // Replaces the content by the lines of a block of bytes.
     void loadFromBytes(std::string_view bytes);
 
@@ -28,6 +33,12 @@ public:
     void clear();
     // All lines, in order.
     std::vector<std::string_view> lines() const;
+
+    // What the last load did about UTF-8 (nothing for a Windows-1251 text).
+    const TextSource& source() const { return m_source; }
+    // The 0-based line that holds the byte at offset of the loaded text (for the offsets of
+    // source()); count() when it lies past the last line.
+    int lineOfOffset(size_t offset) const;
 
     struct Span {
         size_t begin;
@@ -41,6 +52,7 @@ private:
 
     std::string m_text;
     std::vector<Span> m_spans;
+    TextSource m_source;
 };
 
 } // namespace platform
