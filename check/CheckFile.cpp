@@ -1,15 +1,18 @@
 #include "check/CheckFile.h"
 
-#include "check/Warnings.h"
+#include "check/Explain.h"
 #include "platform/Cp1251.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
+#include "platform/StringList.h"
 #include "quiz/Parser.h"
 #include "quiz/StartTest.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <new>
 
 namespace check {
 
@@ -33,50 +36,125 @@ std::vector<QuestionReport> questionReports(const std::array<quiz::kltRec, 11>& 
     return questions;
 }
 
-} // namespace
-
-FileReport unreadableEntry(const QString& file, const QString& message) {
-    FileReport report;
-    report.file = file;
-    report.error = platform::withFullStop(message);
-    return report;
+void addNotes(FileReport& report, const std::vector<Note>& notes) {
+    for (const Note& note : notes) {
+        report.warnings.append(note.text);
+        report.notes.push_back(note);
+    }
 }
 
-FileReport checkFile(const QString& file, const std::string& nativePath,
-                     std::optional<std::string> scannedTitle) {
-    FileReport report;
-    report.file = file;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(nativePath));
-    if (const auto warning = nameWarning(QFileInfo(path).fileName()))
-        report.warnings.append(*warning);
+void fail(FileReport& report, const QString& message, Note explanation) {
+    report.error = platform::withFullStop(message);
+    report.notes.insert(report.notes.begin(), std::move(explanation));
+}
+
+void checkInto(FileReport& report, const std::string& nativePath,
+               std::optional<std::string>& scannedTitle, const QString& testDir) {
+    // The name the menu would see: the last part of the path, as bytes.
+    const size_t slash = nativePath.rfind('/');
+    const std::string baseName =
+        slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
+    if (const auto text = nameWarning(baseName)) {
+        report.warnings.append(*text);
+        report.notes.push_back({*text, 0, false, QStringLiteral("переименуйте файл")});
+    }
 
     try {
         if (!scannedTitle)
             scannedTitle = platform::readFirstLine(nativePath);
     } catch (const platform::Exception& error) {
-        report.error = platform::withFullStop(error.message());
-        return report;
+        fail(report, error.message(), explainOpenFailure(platform::withFullStop(error.message())));
+        return;
     }
     report.title = platform::fromCp1251(*scannedTitle);
 
     // A private store: the check looks at one file at a time, as a fresh load does.
     std::array<quiz::kltRec, 11> store;
     platform::StringList lines;
+    quiz::ParseTrace trace;
     try {
-        lines.loadFromFile(path, file);
-        const quiz::ParsedTest parsed = quiz::readTestBlocks(lines, store);
+        lines.loadFromNativeFile(nativePath, report.file);
+    } catch (const platform::Exception& error) {
+        fail(report, error.message(), explainOpenFailure(platform::withFullStop(error.message())));
+        return;
+    }
+    addNotes(report, encodingNotes(lines, report.file));
+    const QString folder =
+        !testDir.isEmpty()
+            ? testDir
+            : QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).absolutePath();
+    try {
+        const quiz::ParsedTest parsed = quiz::readTestBlocks(lines, store, {}, &trace);
         report.count = parsed.count;
         report.key = platform::fromCp1251(parsed.keyLine);
-        if (parsed.count == 0)
-            throw platform::Exception(quiz::noQuestionMessage());
-        quiz::startTestState(parsed.count, parsed.keyLine);
+        addNotes(report,
+                 nearMarkers(lines, trace.keyMarker >= 0 ? trace.keyMarker : lines.count()));
+        if (parsed.count == 0) {
+            fail(report, quiz::noQuestionMessage(),
+                 explainParseFailure(trace, lines.count(), quiz::noQuestionMessage()));
+            return;
+        }
+        try {
+            quiz::startTestState(parsed.count, parsed.keyLine);
+        } catch (const platform::Exception& error) {
+            fail(report, error.message(), explainKeyFailure(trace, parsed.count, parsed.keyLine));
+            return;
+        }
         report.questions = questionReports(store, parsed.count);
-        report.warnings.append(
-            questionWarnings(store, parsed.count, parsed.keyLine, QFileInfo(path).absolutePath()));
+        addNotes(report, questionNotes(store, parsed.count, parsed.keyLine, folder, trace));
     } catch (const platform::Exception& error) {
-        report.error = platform::withFullStop(error.message());
+        addNotes(report, nearMarkers(lines, lines.count()));
+        fail(report, error.message(), explainParseFailure(trace, lines.count(), error.message()));
     }
+}
+
+} // namespace
+
+bool FileReport::clean() const {
+    if (error)
+        return false;
+    for (const Note& note : notes)
+        if (note.errorBox)
+            return false;
+    return true;
+}
+
+QString outOfMemoryMessage() {
+    return QStringLiteral("Out of memory");
+}
+
+FileReport unreadableEntry(const QString& file, const QString& message) {
+    FileReport report;
+    report.file = file;
+    report.error = platform::withFullStop(message);
+    report.notes.push_back(explainOpenFailure(*report.error));
     return report;
+}
+
+FileReport checkFile(const QString& file, const std::string& nativePath,
+                     std::optional<std::string> scannedTitle, const QString& testDir) {
+    try {
+        FileReport report;
+        report.file = file;
+        try {
+            checkInto(report, nativePath, scannedTitle, testDir);
+            return report;
+        } catch (const std::bad_alloc&) {
+        }
+        // What was found before memory ran out is dropped: the report must stay small.
+        report = FileReport();
+        report.file = file;
+        fail(report, outOfMemoryMessage(),
+             {QStringLiteral("файл слишком велик: не хватило памяти, чтобы его прочесть"),
+              0,
+              true,
+              {}});
+        return report;
+    } catch (const std::bad_alloc&) {
+        FileReport report;
+        report.error = platform::withFullStop(outOfMemoryMessage());
+        return report;
+    }
 }
 
 } // namespace check

@@ -136,7 +136,7 @@ private slots:
                                           "не будет засчитан как правильный."),
                            QStringLiteral("Вопрос 2: строк ответов 5, а показаны будут только "
                                           "первые четыре.")}
-            << 0;
+            << 1; // question 1's fourth option is an error box when it is shown
         QTest::newRow("pictures that cannot be loaded")
             << "pics.klt"
             << testFile({"T", Q,         P,   "pic.gif", "a", A,   "1", "2", "3", "4", Q,
@@ -148,7 +148,7 @@ private slots:
                            QStringLiteral("Вопрос 2: рисунок net.bmp не загружается (Cannot open "
                                           "file net.bmp); при показе вопроса будет сообщение "
                                           "об ошибке, а вместо рисунка — default.bmp.")}
-            << 0;
+            << 1; // net.bmp is an error box when question 2 is shown
         QTest::newRow("key character not a digit")
             << "badkey.klt" << testFile({"T", Q, "a", A, "1", Q, "b", A, "1", K, "1x"})
             << QJsonValue("T") << QJsonValue(2) << QJsonValue("1x")
