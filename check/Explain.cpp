@@ -100,6 +100,16 @@ Note explainParseFailure(const quiz::ParseTrace& trace, int lineCount, const QSt
         note.advice = QStringLiteral("разделите тест на два файла");
         return note;
     }
+    if (message == quiz::noQuestionMessage() && !trace.blocks.empty()) {
+        // A question began but never reached an answers marker before the key marker.
+        note.line = blockLine(1);
+        note.text = QStringLiteral("у вопроса нет строки \\о\\ до \\к\\ (строка %1): ни "
+                                   "один вопрос не закончен ответами, в тесте нет ни одного "
+                                   "вопроса")
+                        .arg(trace.keyMarker + 1);
+        note.advice = QStringLiteral("после текста вопроса поставьте \\о\\ и четыре ответа");
+        return note;
+    }
     if (message == quiz::noQuestionMessage()) {
         note.line = trace.keyMarker + 1;
         note.text = QStringLiteral("\\к\\ стоит раньше первого \\в\\: в тесте нет ни одного "

@@ -15,13 +15,13 @@ namespace {
 QString noteLine(const Note& note) {
     QString text = note.errorBox ? QStringLiteral("  ошибка: ") : QStringLiteral("  замечание: ");
     if (note.line > 0 && !note.text.startsWith(QStringLiteral("Строка ")))
-        text += QStringLiteral("строка %1: ").arg(note.line);
+        text += QStringLiteral("Строка %1: ").arg(note.line);
     text += note.text;
-    if (!note.advice.isEmpty()) {
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-        text += QStringLiteral(" — ") + note.advice + QLatin1Char('.');
-    }
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    if (!note.advice.isEmpty())
+        text += QLatin1Char(' ') + note.advice.left(1).toUpper() + note.advice.mid(1) +
+                QLatin1Char('.');
     return text + QLatin1Char('\n');
 }
 
