@@ -243,7 +243,7 @@ std::vector<Note> encodingNotes(const platform::StringList& lines, const QString
     note.text =
         QStringLiteral("Файл сохранён в UTF-8%1: программа прочтёт его, переведя в "
                        "Windows-1251, но на Windows он работать не будет. Переведите его "
-                       "командой: %2")
+                       "командой «%2».")
             .arg(source.byteOrderMark ? QStringLiteral(" (с меткой порядка байтов)") : QString(),
                  command);
     note.advice = QStringLiteral("или сохраните файл в редакторе в кодировке Windows-1251");
