@@ -18,11 +18,11 @@ namespace check {
 
 namespace {
 
-QStringList decodedLines(const platform::StringList& list) {
-    QStringList lines;
-    lines.reserve(list.count());
+std::vector<std::string> copiedLines(const platform::StringList& list) {
+    std::vector<std::string> lines;
+    lines.reserve(size_t(list.count()));
     for (std::string_view line : list.lines())
-        lines.append(platform::fromCp1251(line));
+        lines.emplace_back(line);
     return lines;
 }
 
@@ -30,10 +30,23 @@ std::vector<QuestionReport> questionReports(const std::array<quiz::kltRec, 11>& 
     std::vector<QuestionReport> questions;
     for (int q = 1; q <= count; ++q) {
         const quiz::kltRec& record = store[size_t(q)];
-        questions.push_back({decodedLines(record.Question), decodedLines(record.Answers),
-                             platform::fromCp1251(record.Picture)});
+        questions.push_back(
+            {copiedLines(record.Question), copiedLines(record.Answers), record.Picture});
     }
     return questions;
+}
+
+// The title that the menu reads from a file that loaded as lines.
+std::string menuTitle(const platform::StringList& lines) {
+    if (lines.count() == 0)
+        return {};
+    std::string_view first = lines.get(0);
+    first = first.substr(0, std::min(first.size(), first.find('\x1a')));
+    std::string title(first);
+    // The whole text was not UTF-8, so it was left as it is; the first line alone may be.
+    if (!lines.source().utf8)
+        platform::toCp1251IfUtf8(title);
+    return title;
 }
 
 void addNotes(FileReport& report, const std::vector<Note>& notes) {
@@ -59,23 +72,28 @@ void checkInto(FileReport& report, const std::string& nativePath,
         report.notes.push_back({*text, 0, false, QStringLiteral("переименуйте файл")});
     }
 
+    // A private store: the check looks at one file at a time, as a fresh load does.
+    std::array<quiz::kltRec, 11> store;
+    platform::StringList lines;
+    quiz::ParseTrace trace;
+    std::optional<QString> loadError;
+    try {
+        lines.loadFromNativeFile(nativePath, report.file);
+    } catch (const platform::Exception& error) {
+        loadError = error.message();
+    }
+    // The menu's title is a read of its own; for a file that loads, it is the loaded text's
+    // first line up to a byte 26, under the same UTF-8 rule, so the file is read only once.
     try {
         if (!scannedTitle)
-            scannedTitle = platform::readFirstLine(nativePath);
+            scannedTitle = loadError ? platform::readFirstLine(nativePath) : menuTitle(lines);
     } catch (const platform::Exception& error) {
         fail(report, error.message(), explainOpenFailure(platform::withFullStop(error.message())));
         return;
     }
     report.title = platform::fromCp1251(*scannedTitle);
-
-    // A private store: the check looks at one file at a time, as a fresh load does.
-    std::array<quiz::kltRec, 11> store;
-    platform::StringList lines;
-    quiz::ParseTrace trace;
-    try {
-        lines.loadFromNativeFile(nativePath, report.file);
-    } catch (const platform::Exception& error) {
-        fail(report, error.message(), explainOpenFailure(platform::withFullStop(error.message())));
+    if (loadError) {
+        fail(report, *loadError, explainOpenFailure(platform::withFullStop(*loadError)));
         return;
     }
     addNotes(report, encodingNotes(lines, report.file));

@@ -12,10 +12,11 @@
 
 namespace check {
 
+// A question as stored, in Windows-1251 bytes (made into text only when it is written out).
 struct QuestionReport {
-    QStringList text;
-    QStringList answers;
-    QString picture;
+    std::vector<std::string> text;
+    std::vector<std::string> answers;
+    std::string picture;
 };
 
 struct FileReport {

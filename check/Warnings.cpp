@@ -16,6 +16,7 @@ struct PictureOutcome {
     bool loads = true;
     bool formatError = false; // EInvalidGraphic: the program falls back to default.bmp quietly
     QString message;
+    mutable std::optional<Note> note; // made when first asked for
 };
 
 // A checker run looks at the same few pictures again and again (every question without a
@@ -35,9 +36,9 @@ const PictureOutcome& pictureOutcome(const std::string& picture, const QString& 
     try {
         platform::loadPicture(picture, platform::kPictureSize, testDir);
     } catch (const platform::EInvalidGraphic& e) {
-        outcome = {false, true, e.message()};
+        outcome = {false, true, e.message(), std::nullopt};
     } catch (const platform::Exception& e) {
-        outcome = {false, false, e.message()};
+        outcome = {false, false, e.message(), std::nullopt};
     }
     return *inFolder.insert(key, outcome);
 }
@@ -80,31 +81,38 @@ std::optional<Note> pictureNote(int question, const std::string& picture, const 
     const PictureOutcome& outcome = pictureOutcome(picture, testDir);
     if (outcome.loads)
         return std::nullopt;
-    const QString name = platform::fromCp1251(picture);
-    Note note;
-    if (!outcome.formatError) {
-        note.text = QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); при показе вопроса "
-                                   "будет сообщение об ошибке, а вместо рисунка — default.bmp.")
-                        .arg(question)
-                        .arg(name, outcome.message);
-        note.errorBox = true;
-        note.advice = QStringLiteral("положите файл %1 в папку теста или исправьте имя").arg(name);
-        return note;
+    // The note's text after "Вопрос N" is the same for every question that names this picture.
+    if (!outcome.note) {
+        const QString name = platform::fromCp1251(picture);
+        Note note;
+        if (!outcome.formatError) {
+            note.text = QStringLiteral(": рисунок %1 не загружается (%2); при показе вопроса "
+                                       "будет сообщение об ошибке, а вместо рисунка — "
+                                       "default.bmp.")
+                            .arg(name, outcome.message);
+            note.errorBox = true;
+            note.advice =
+                QStringLiteral("положите файл %1 в папку теста или исправьте имя").arg(name);
+        } else {
+            note.text = QStringLiteral(": рисунок %1 не загружается (%2); вместо него будет "
+                                       "показан default.bmp.")
+                            .arg(name, outcome.message);
+            note.advice = QStringLiteral("годятся рисунки .bmp, .ico, .wmf и .emf");
+            // The quiet fallback itself needs default.bmp.
+            const PictureOutcome& fallback =
+                pictureOutcome(std::string(quiz::kDefaultPicture), testDir);
+            if (!fallback.loads) {
+                note.text += QStringLiteral(" Но и default.bmp не загружается (%1): при показе "
+                                            "вопроса будет сообщение об ошибке.")
+                                 .arg(fallback.message);
+                note.errorBox = true;
+                note.advice += QStringLiteral("; положите в папку рисунок default.bmp");
+            }
+        }
+        outcome.note = note;
     }
-    note.text = QStringLiteral("Вопрос %1: рисунок %2 не загружается (%3); вместо него будет "
-                               "показан default.bmp.")
-                    .arg(question)
-                    .arg(name, outcome.message);
-    note.advice = QStringLiteral("годятся рисунки .bmp, .ico, .wmf и .emf");
-    // The quiet fallback itself needs default.bmp.
-    const PictureOutcome& fallback = pictureOutcome(std::string(quiz::kDefaultPicture), testDir);
-    if (!fallback.loads) {
-        note.text += QStringLiteral(" Но и default.bmp не загружается (%1): при показе вопроса "
-                                    "будет сообщение об ошибке.")
-                         .arg(fallback.message);
-        note.errorBox = true;
-        note.advice += QStringLiteral("; положите в папку рисунок default.bmp");
-    }
+    Note note = *outcome.note;
+    note.text.prepend(QStringLiteral("Вопрос ") + QString::number(question));
     return note;
 }
 

@@ -11,7 +11,6 @@
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
-#include "quiz/TopicScan.h"
 
 #include <QString>
 
@@ -94,19 +93,12 @@ public:
     // The working directory's test files, or those of the folder just entered; shownPrefix goes
     // before each name in the report.
     int scanHere(const QString& shownPrefix) {
-        int topics = 0;
-        quiz::forEachTopicEntry(
-            QStringLiteral("."),
-            [&](quiz::Topic&& topic) {
-                ++topics;
-                file(check::checkFile(shownPrefix + platform::displayFileName(topic.file),
-                                      topic.file, std::move(topic.title), QStringLiteral(".")));
-            },
-            [&](const std::string& name, const platform::Exception& error) {
-                ++topics;
-                file(check::unreadableEntry(shownPrefix + platform::displayFileName(name),
-                                            error.message()));
-            });
+        // The menu's scan, each entry's title taken from its load (see checkFile).
+        const std::vector<std::string> entries = platform::findEntries(QString(), "*.klt");
+        for (const std::string& name : entries)
+            file(check::checkFile(shownPrefix + platform::displayFileName(name), name, std::nullopt,
+                                  QStringLiteral(".")));
+        const int topics = int(entries.size());
         return topics;
     }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -38,19 +39,28 @@ Listings& listings() {
     return all;
 }
 
+// One pass of readdir: a big folder costs its names, nothing per entry.
 Listing readListing(const QString& folder, const struct stat& state) {
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     Listing listing;
     listing.seen = state;
-    listing.entries.reserve(entries.size());
-    // Entries in sorted order, the first of equal folded names kept, so that the choice does
-    // not depend on the file system's order.
-    for (const QString& entry : entries) {
-        const QString folded = entry.toCaseFolded();
-        if (!listing.entries.contains(folded))
-            listing.entries.insert(folded, entry);
+    DIR* handle = ::opendir(QFile::encodeName(folder).constData());
+    if (!handle)
+        return listing;
+    while (const dirent* entry = ::readdir(handle)) {
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0')))
+            continue;
+        const QString name = QFile::decodeName(raw);
+        // Of names equal apart from case, the first in sorted order is kept, so that the choice
+        // does not depend on the file system's order.
+        const QString folded = name.toCaseFolded();
+        const auto it = listing.entries.find(folded);
+        if (it == listing.entries.end())
+            listing.entries.insert(folded, name);
+        else if (QString::compare(name, *it) < 0)
+            *it = name;
     }
+    ::closedir(handle);
     return listing;
 }
 
