@@ -31,7 +31,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: kelto-check [FILE...]\n"
-    "       kelto-check [--json] [FILE|FOLDER...]\n"
+    "       kelto-check [--json|--text] [FILE|FOLDER...]\n"
     "\n"
     "Reads each test file the way kelto does when a learner picks it. On a terminal it prints\n"
     "a report in Russian: per file the title, the number of questions, and each problem with\n"
@@ -55,6 +55,7 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --json       JSON lines even on a terminal\n"
+    "  --text       the readable report even when the output is not a terminal\n"
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "\n"
@@ -179,6 +180,10 @@ int main(int argc, char** argv) {
         }
         if (!optionsEnd && std::strcmp(arg, "--json") == 0) {
             json = true;
+            continue;
+        }
+        if (!optionsEnd && std::strcmp(arg, "--text") == 0) {
+            json = false;
             continue;
         }
         if (!optionsEnd && std::strcmp(arg, "--") == 0) {

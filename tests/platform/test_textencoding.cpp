@@ -5,6 +5,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/StringList.h"
 #include "platform/TextEncoding.h"
+#include "tests/Cp1251Texts.h"
 #include "tests/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -132,26 +133,9 @@ private slots:
     // program would garble a test that works today.
     void windows1251NeverTakenForUtf8_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("all 66 letters")
-            << QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя");
-        QTest::newRow("Ё alone") << QStringLiteral("Ё");
-        QTest::newRow("ё alone") << QStringLiteral("ё");
-        QTest::newRow("Ё in a title") << QStringLiteral("ЁЛКИ И ЁЖИКИ");
-        QTest::newRow("ё after ASCII") << QStringLiteral("Test ё");
-        QTest::newRow("one letter after ASCII") << QStringLiteral("Class 5А");
-        QTest::newRow("quotes and dashes")
-            << QStringLiteral("«Война и мир» — роман; „цитата“ – тире … №5 ‘а’ •");
-        QTest::newRow("a capital after a capital") << QStringLiteral("ВЁДРА");
-        QTest::newRow("short line") << QStringLiteral("Да");
+        for (const auto& [row, text] : testfiles::windows1251Texts())
+            QTest::newRow(row) << text;
         QTest::newRow("a marker") << QStringLiteral("\\в\\");
-        QTest::newRow("a title") << QStringLiteral("География России");
-        QTest::newRow("long text")
-            << QStringLiteral("Какое озеро самое глубокое в мире? Байкал, Ладожское, Онежское, "
-                              "Ильмень. ")
-                   .repeated(50);
-        QTest::newRow("a question with numbers")
-            << QStringLiteral("Сколько будет 2 + 2 × 2? Ответ: 6 (шесть).");
-        QTest::newRow("degrees and section signs") << QStringLiteral("t = 36,6° § 3 ±1 µ ¶ ©");
     }
     void windows1251NeverTakenForUtf8() {
         QFETCH(QString, text);
