@@ -89,16 +89,38 @@ bool isValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t size = bytes.size();
     size_t i = 0;
-    for (;;) {
-        i = skipAscii(p, size, i);
-        if (i == size)
-            return true;
-        char32_t c;
-        const size_t length = decodeSequence(p, size, i, c);
+    while (i < size) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            // Sixteen ASCII bytes at once where they are; a short run byte by byte.
+            if (i + 16 <= size) {
+                std::uint64_t w[2];
+                std::memcpy(w, p + i, 16);
+                if (!((w[0] | w[1]) & 0x8080808080808080ULL)) {
+                    i += 16;
+                    continue;
+                }
+            }
+            ++i;
+            continue;
+        }
+        // Two-byte sequences (all of Cyrillic) first, a word at a time: they are most of a
+        // Russian text.
+        if (c >= 0xC2 && c <= 0xDF) {
+            do {
+                if (i + 1 >= size || !isContinuation(p[i + 1]))
+                    return false;
+                i += 2;
+            } while (i < size && p[i] >= 0xC2 && p[i] <= 0xDF);
+            continue;
+        }
+        char32_t decoded;
+        const size_t length = decodeSequence(p, size, i, decoded);
         if (length == 0)
             return false;
         i += length;
     }
+    return true;
 }
 
 bool looksLikeUtf8(std::string_view bytes) {
@@ -142,17 +164,40 @@ TextSource toCp1251IfUtf8(std::string& text) {
         p[out++] = '?';
     };
     while (in < size) {
-        const size_t ascii = skipAscii(p, size, in);
-        if (ascii != in) {
-            if (out != in)
-                std::memmove(p + out, p + in, ascii - in);
-            out += ascii - in;
-            in = ascii;
-            if (in == size)
-                break;
+        const unsigned char c = p[in];
+        if (c < 0x80) {
+            // Eight ASCII bytes at once: loaded before stored, so the overlap is harmless.
+            if (in + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, p + in, 8);
+                if (!(word & 0x8080808080808080ULL)) {
+                    std::memcpy(p + out, &word, 8);
+                    in += 8;
+                    out += 8;
+                    continue;
+                }
+            }
+            p[out++] = c;
+            ++in;
+            continue;
         }
-        char32_t c = 0;
-        const size_t length = decodeSequence(p, size, in, c);
+        // The Cyrillic letters А..я, D0 90..BF and D1 80..8F, a word at a time.
+        bool letters = false;
+        while (in + 1 < size) {
+            const unsigned char lead = p[in], next = p[in + 1];
+            if (lead == 0xD0 && next >= 0x90 && next <= 0xBF)
+                p[out++] = static_cast<unsigned char>(next + 0x30);
+            else if (lead == 0xD1 && next >= 0x80 && next <= 0x8F)
+                p[out++] = static_cast<unsigned char>(next + 0x70);
+            else
+                break;
+            in += 2;
+            letters = true;
+        }
+        if (letters)
+            continue;
+        char32_t decoded = 0;
+        const size_t length = decodeSequence(p, size, in, decoded);
         if (length == 0) {
             // Only after a byte order mark: a byte that is not UTF-8 stands for one character.
             ++in;
@@ -160,7 +205,7 @@ TextSource toCp1251IfUtf8(std::string& text) {
             continue;
         }
         in += length;
-        const unsigned char byte = cp1251ByteOf(c);
+        const unsigned char byte = cp1251ByteOf(decoded);
         if (byte == 0)
             replaced();
         else
