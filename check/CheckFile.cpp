@@ -6,6 +6,7 @@
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
 #include "platform/StringList.h"
+#include "platform/TextEncoding.h"
 #include "quiz/Parser.h"
 #include "quiz/StartTest.h"
 
@@ -97,6 +98,17 @@ void checkInto(FileReport& report, const std::string& nativePath,
         return;
     }
     addNotes(report, encodingNotes(lines, report.file));
+    // The menu reads the first line on its own: that line alone may be taken for UTF-8.
+    if (!lines.source().utf8 && lines.count() > 0 &&
+        platform::looksLikeUtf8(lines.get(0).substr(0, lines.get(0).find('\x1a')))) {
+        const QString text = QStringLiteral(
+            "Строка 1: название записано в UTF-8, а остальной файл — нет: в меню название будет "
+            "верным, а в заголовке окна вопроса — искажённым.");
+        report.warnings.append(text);
+        report.notes.push_back(
+            {text, 1, false,
+             QStringLiteral("сохраните весь файл в одной кодировке, Windows-1251")});
+    }
     const QString folder =
         !testDir.isEmpty()
             ? testDir

@@ -176,6 +176,15 @@ private slots:
             << QStringList{} << 1;
         QTest::newRow("a missing file") << "gone.klt" << QByteArray() << null << null << null
                                         << QJsonValue("File not found.") << QStringList{} << 1;
+        QTest::newRow("only the title in UTF-8")
+            << "mixed.klt"
+            << QStringLiteral("Тема\r\n").toUtf8() +
+                   testFile({Q, "a", A, "1", "2", "3", "4", K, "1"})
+            << QJsonValue(QStringLiteral("Тема")) << QJsonValue(1) << QJsonValue("1") << null
+            << QStringList{QStringLiteral(
+                   "Строка 1: название записано в UTF-8, а остальной файл — нет: в меню название "
+                   "будет верным, а в заголовке окна вопроса — искажённым.")}
+            << 0;
         QTest::newRow("a name the menu would not list")
             << "notes.txt" << testFile({"T", Q, "a", A, "1", "2", "3", "4", K, "1"})
             << QJsonValue("T") << QJsonValue(1) << QJsonValue("1") << null
