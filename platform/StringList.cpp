@@ -189,11 +189,10 @@ void StringList::loadFromNativeFile(const std::string& nativePath, const QString
 
 void StringList::loadFromBytes(std::string_view bytes) {
     std::string text(untilNul(bytes));
-    TextSource source = toCp1251IfUtf8(text);
     std::vector<Span> spans = splitLines(text);
     m_text = std::move(text);
     m_spans = std::move(spans);
-    m_source = std::move(source);
+    m_source = {};
 }
 
 int StringList::lineOfOffset(size_t offset) const {

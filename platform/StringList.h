@@ -22,7 +22,8 @@ public:
     void loadFromFile(const QString& path, const QString& displayName = {});
     // The same for a path of file-system bytes, as a folder gives its names.
     void loadFromNativeFile(const std::string& nativePath, const QString& displayName);
-    // Replaces the content by the lines of a block of bytes.
+    // Replaces the content by the lines of a block of bytes, taken as they are (the UTF-8 rule
+    // is for files).
     void loadFromBytes(std::string_view bytes);
 
     // Line i; EListError with i when i is outside 0..count-1. The view lives until the list
