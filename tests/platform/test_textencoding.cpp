@@ -8,8 +8,12 @@
 #include "tests/Cp1251Texts.h"
 #include "tests/TestFiles.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <algorithm>
+#include <cstdint>
 
 using namespace platform;
 using testfiles::writeFile;
@@ -160,6 +164,63 @@ private slots:
                     valid << QString(a) + b;
         for (const QString& pair : valid)
             QVERIFY2(pair[1] == QChar(u'Ё') || pair[1] == QChar(u'ё'), qPrintable(pair));
+    }
+
+    // Against Qt's own UTF-8 decoder, on texts pieced together from what real files hold:
+    // ASCII, Cyrillic in UTF-8 and in Windows-1251, characters of three and four bytes, stray
+    // bytes. The rule must agree on validity, and a valid text must convert character by
+    // character.
+    void agreesWithQtDecoder() {
+        const QList<QByteArray> pieces{"a",
+                                       " ",
+                                       "\r\n",
+                                       "\\",
+                                       QStringLiteral("ж").toUtf8(),
+                                       QStringLiteral("Ё").toUtf8(),
+                                       QStringLiteral("€").toUtf8(),
+                                       QStringLiteral("中").toUtf8(),
+                                       QStringLiteral("😀").toUtf8(),
+                                       "\xE6",
+                                       "\xB8",
+                                       "\xC0",
+                                       "\xED\xA0\x80",
+                                       "\xF4\x90\x80\x80",
+                                       "\xE0\x9F\xBF",
+                                       "\xF0\x8F\xBF\xBF",
+                                       "\xC1\x81",
+                                       "\xEF\xBF\xBF"};
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) & 0x7FFF;
+        };
+        for (int round = 0; round < 20000; ++round) {
+            QByteArray text;
+            const int length = int(next() % 40);
+            // Mostly valid pieces, so that valid texts with high bytes come up often.
+            const bool cleanOnly = next() % 2 == 0;
+            for (int k = 0; k < length; ++k)
+                text += pieces[int(next() % (cleanOnly ? 9 : pieces.size()))];
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = decoder.decode(text);
+            const bool qtValid = !decoder.hasError();
+            QVERIFY2(isValidUtf8(bytes(text)) == qtValid, text.toHex().constData());
+            std::string converted = bytes(text);
+            const TextSource source = toCp1251IfUtf8(converted);
+            const bool high =
+                std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+            QCOMPARE(source.utf8, qtValid && high); // no piece is a byte order mark
+            if (!source.utf8) {
+                QCOMPARE(converted, bytes(text));
+                continue;
+            }
+            std::string expected;
+            for (const char32_t c : decoded.toUcs4()) {
+                const unsigned char b = cp1251ByteOf(c);
+                expected += b ? char(b) : '?';
+            }
+            QVERIFY2(converted == expected, text.toHex().constData());
+        }
     }
 
     void displayNames_data() {
