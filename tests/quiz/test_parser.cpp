@@ -304,8 +304,6 @@ private slots:
         QTest::addColumn<QList<int>>("pictureNames");   // each block's kept picture name line
         QTest::addColumn<int>("keyMarker");
         QTest::addColumn<int>("stageLine");
-        const QString Q = QStringLiteral("\\в\\"), P = QStringLiteral("\\и\\");
-        const QString A = QStringLiteral("\\о\\"), K = QStringLiteral("\\к\\");
         QTest::newRow("two questions")
             << QStringList{"T", "note", Q,     P,     "p.bmp", "q1", A, "1",
                            "2", Q,      "q2a", "q2b", A,       "1",  K, "12"}
