@@ -162,6 +162,28 @@ void checkFolder(Run& run, const std::string& arg) {
     ::close(back);
 }
 
+// Checks a named file from inside its folder, as the program would run there: its pictures are
+// looked up by the folder's own bytes, whatever their encoding.
+void checkNamedFile(Run& run, const std::string& arg) {
+    const QString shown = platform::displayFileName(arg);
+    const size_t slash = arg.rfind('/');
+    const int back =
+        slash == std::string::npos ? -1 : ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = slash == 0 ? std::string("/") : arg.substr(0, slash);
+    if (back < 0 || ::chdir(folder.c_str()) != 0) {
+        if (back >= 0)
+            ::close(back);
+        run.file(check::checkFile(shown, arg));
+        return;
+    }
+    check::forgetPictureOutcomes();
+    run.file(check::checkFile(shown, arg.substr(slash + 1), std::nullopt, QStringLiteral(".")));
+    check::forgetPictureOutcomes();
+    if (::fchdir(back) != 0)
+        std::perror("kelto-check");
+    ::close(back);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +228,7 @@ int main(int argc, char** argv) {
         if (isFolder(arg))
             checkFolder(run, arg);
         else
-            run.file(check::checkFile(platform::displayFileName(arg), arg));
+            checkNamedFile(run, arg);
     }
     return run.finish();
 }

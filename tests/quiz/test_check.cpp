@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 using testfiles::writeFile;
 
 namespace {
@@ -431,6 +434,24 @@ void TestCheck::byteNames() {
     const Run run = runCheck(dir.path(), {});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(parseLine(run.out)["file"], QJsonValue(QStringLiteral("Тест.klt")));
+
+    // A file in a folder whose name is not UTF-8 finds its pictures there.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/' + name.chopped(4);
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    // Moved by their bytes: such a name has no QString form.
+    QCOMPARE(std::rename(path.constData(), (folder + "/good.klt").constData()), 0);
+    for (const char* picture : {"default.bmp", "tri.bmp"})
+        QCOMPARE(std::rename(QFile::encodeName(dir.filePath(picture)).constData(),
+                             (folder + '/' + picture).constData()),
+                 0);
+    process.start("/bin/sh",
+                  {"-c", "exec \"$0\" --json \"$(printf '\\322\\345\\361\\362')/good.klt\"",
+                   QCoreApplication::applicationDirPath() + "/kelto-check"});
+    QVERIFY(process.waitForFinished(30000));
+    const QJsonObject inFolder = parseLine(process.readAllStandardOutput());
+    QCOMPARE(inFolder["file"], QJsonValue(QStringLiteral("Тест/good.klt")));
+    QCOMPARE(inFolder["warnings"], QJsonValue(QJsonArray()));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 // A file too large for the memory left is that file's error; the reports before and after it
