@@ -8,6 +8,7 @@
 #include "platform/Picture.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
+#include "platform/TextEncoding.h"
 #include "platform/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -96,6 +97,12 @@ void TForm5::FormCreate() {
     } catch (const platform::EInOutError&) {
         throw platform::EFOpenError(fileName);
     }
+    // The text ends at its first NUL byte; a help file saved in UTF-8 is read as its author meant.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes.truncate(nul);
+    size_t size = size_t(bytes.size());
+    platform::toCp1251IfUtf8(bytes.data(), size);
+    bytes.truncate(qsizetype(size));
     platform::StringList lines;
     lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
     bytes = QByteArray();

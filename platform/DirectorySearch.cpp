@@ -2,6 +2,7 @@
 
 #include "platform/Errors.h"
 #include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,26 @@ const char* firstLineEnd(const char* begin, size_t size) {
             return p;
     }
     return nullptr;
+}
+
+// A title cut at its bound may end inside a UTF-8 character: that tail must not make a UTF-8
+// title look like Windows-1251, so it is dropped when the rest is UTF-8.
+void dropCutUtf8Sequence(std::string& line) {
+    size_t start = line.size();
+    int continuation = 0;
+    while (start > 0 && continuation < 3 &&
+           (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80) {
+        --start;
+        ++continuation;
+    }
+    if (start == 0)
+        return;
+    const auto lead = static_cast<unsigned char>(line[start - 1]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length <= continuation + 1)
+        return; // the last character is whole
+    if (looksLikeUtf8(std::string_view(line.data(), start - 1)))
+        line.resize(start - 1);
 }
 
 } // namespace
@@ -83,6 +104,9 @@ std::string readFirstLine(const std::string& nativePath) {
     line.resize(file.read(line.data(), line.size(), shownName));
     if (const char* end = firstLineEnd(line.data(), line.size()))
         line.resize(size_t(end - line.data()));
+    else if (line.size() == kMaxTitleBytes)
+        dropCutUtf8Sequence(line);
+    toCp1251IfUtf8(line);
     return line;
 }
 

@@ -21,7 +21,8 @@ std::vector<std::string> findEntries(const QString& dir, std::string_view patter
                                      int* openError = nullptr);
 
 // The bytes of the file's first line: from the start up to, not including, the first CR, LF,
-// byte 26 or NUL, or the end of the file. Throws EInOutError (codes of
+// byte 26 or NUL, or the end of the file; a line that is UTF-8 by the rule of TextEncoding.h is
+// turned into Windows-1251. Throws EInOutError (codes of
 // EInOutError::codeFromErrno) when the entry cannot be opened or read, so a folder gives
 // "File access denied".
 std::string readFirstLine(const std::string& nativePath);

@@ -118,10 +118,10 @@ std::vector<StringList::Span> splitLines(std::string_view text) {
 } // namespace
 
 void StringList::loadFromFile(const QString& path, const QString& displayName) {
-    loadFromFile(nativePath(path), displayName.isEmpty() ? path : displayName);
+    loadFromNativeFile(nativePath(path), displayName.isEmpty() ? path : displayName);
 }
 
-void StringList::loadFromFile(const std::string& path, const QString& displayName) {
+void StringList::loadFromNativeFile(const std::string& path, const QString& displayName) {
     const QString shownName =
         displayName.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(path)) : displayName;
     InputFile file(path);
@@ -151,14 +151,17 @@ void StringList::loadFromFile(const std::string& path, const QString& displayNam
         throw EFOpenError(shownName);
     }
     bytes.truncate(untilNul({bytes.data(), bytes.size()}).size());
-    // Here the bytes are whole and final: a check of their encoding belongs here, one pass
-    // over the block before it is split.
+    // A UTF-8 text becomes Windows-1251 in place, before anything sees its lines.
+    size_t size = bytes.size();
+    TextSource source = toCp1251IfUtf8(bytes.data(), size);
+    bytes.truncate(size);
     std::vector<Span> spans = splitLines({bytes.data(), bytes.size()});
     // A list loaded once keeps its block for long; do not hold the spare room of the read.
     if (bytes.capacity() > bytes.size() + bytes.size() / 8)
         bytes.shrinkToFit();
     m_text = std::move(bytes);
     m_spans = std::move(spans);
+    m_source = std::move(source);
 }
 
 void StringList::loadFromBytes(std::string_view bytes) {
@@ -171,6 +174,17 @@ void StringList::loadFromBytes(std::string_view bytes) {
     std::vector<Span> spans = splitLines(text);
     m_text = std::move(block);
     m_spans = std::move(spans);
+    m_source = {};
+}
+
+int StringList::lineOfOffset(size_t offset) const {
+    // The last line that begins at or before offset.
+    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), offset,
+                                        [](size_t o, const Span& span) { return o < span.begin; });
+    if (after == m_spans.begin())
+        return count();
+    const Span& span = *(after - 1);
+    return offset <= span.begin + span.length ? int(after - m_spans.begin() - 1) : count();
 }
 
 std::string_view StringList::get(int i) const {
@@ -200,6 +214,7 @@ void StringList::append(std::string_view line) {
 void StringList::clear() {
     m_text = ReadBuffer();
     m_spans.clear();
+    m_source = {};
 }
 
 } // namespace platform

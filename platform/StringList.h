@@ -2,7 +2,10 @@
 // An ordered list of byte lines, read by 0-based index. Loading splits a file's bytes at CR LF,
 // a lone CR or a lone LF (LF CR is two line ends); a NUL byte ends the text. The lines are kept
 // as one block of bytes and the place of each line in it, so a big file costs little more than
-// its own size.
+// its own size. A text that is UTF-8 by the rule of TextEncoding.h is turned into Windows-1251
+// as it is loaded.
+
+#include "platform/TextEncoding.h"
 
 #include "platform/SafeFile.h"
 
@@ -20,9 +23,10 @@ public:
     // "File access denied") for anything but a regular file or a folder, EFileTooLarge for a
     // file of more than kMaxTestFileBytes. On failure the list keeps its content.
     void loadFromFile(const QString& path, const QString& displayName = {});
-    // The same for a path given as file-system bytes.
-    void loadFromFile(const std::string& nativePath, const QString& displayName);
-    // Replaces the content by the lines of a block of bytes.
+    // The same for a path of file-system bytes, as a folder gives its names.
+    void loadFromNativeFile(const std::string& nativePath, const QString& displayName);
+    // Replaces the content by the lines of a block of bytes, taken as they are (the UTF-8 rule
+    // is for files).
     void loadFromBytes(std::string_view bytes);
 
     // Line i; EListError with i when i is outside 0..count-1. The view lives until the list
@@ -33,6 +37,12 @@ public:
     void clear();
     // All lines, in order.
     std::vector<std::string_view> lines() const;
+
+    // What the last load did about UTF-8 (nothing for a Windows-1251 text).
+    const TextSource& source() const { return m_source; }
+    // The 0-based line that holds the byte at offset of the loaded text (for the offsets of
+    // source()); count() when it lies past the last line.
+    int lineOfOffset(size_t offset) const;
 
     struct Span {
         size_t begin;
@@ -46,6 +56,7 @@ private:
 
     ReadBuffer m_text;
     std::vector<Span> m_spans;
+    TextSource m_source;
 };
 
 } // namespace platform
