@@ -6,6 +6,7 @@
 #include "platform/BitBtn.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -54,6 +55,7 @@ TForm4::TForm4(QWidget* parent)
             }));
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
 }
 
 void TForm4::setVerdict(platform::TColor font, platform::TColor shadow, const QString& first,

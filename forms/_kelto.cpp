@@ -13,6 +13,7 @@
 #include "platform/Look.h"
 #include "platform/Picture.h"
 #include "platform/TImage.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 #include "quiz/Clock.h"
 #include "quiz/Scoring.h"
@@ -21,6 +22,7 @@
 #include "quiz/Texts.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -173,6 +175,13 @@ TForm2::TForm2(QWidget* parent)
     setTabOrder(Edit1, BitBtn1);
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    // No close box: the window is left through "Продолжить" only, and the menu is hidden
+    // meanwhile, so a close from outside would leave nothing on screen.
+    event->ignore();
 }
 
 void TForm2::setOptionColor(int k, TColor color) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class QButtonGroup;
+class QCloseEvent;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -76,6 +77,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::array<QRadioButton*, 4> m_options{};

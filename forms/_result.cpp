@@ -8,11 +8,13 @@
 #include "platform/BitBtn.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 #include "quiz/Scoring.h"
 #include "quiz/TestState.h"
 #include "quiz/Texts.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLineEdit>
 
@@ -115,6 +117,12 @@ TForm3::TForm3(QWidget* parent)
         setTabOrder(m_review[size_t(n - 1)], m_review[size_t(n)]);
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    // No close box: the window is left through its own buttons only.
+    event->ignore();
 }
 
 void TForm3::resetReviewRow() {

@@ -7,6 +7,7 @@
 #include "platform/Look.h"
 #include "platform/Picture.h"
 #include "platform/StringList.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 
 #include <QEvent>
@@ -68,6 +69,7 @@ TForm5::TForm5(QWidget* parent)
     layout->addWidget(Memo1);
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::All);
     platform::guarded([this] { FormCreate(); });
 }
 
