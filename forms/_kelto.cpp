@@ -2,6 +2,7 @@
 
 #include "controls/crLabel.h"
 #include "controls/crprgbar.h"
+#include "forms/OptionKeys.h"
 #include "forms/TopLineBevel.h"
 #include "forms/_dial.h"
 #include "forms/_result.h"
@@ -174,8 +175,39 @@ TForm2::TForm2(QWidget* parent)
     setTabOrder(RadioButton4, Edit1);
     setTabOrder(Edit1, BitBtn1);
 
+    // The keys 1 to 4 mark the options wherever the focus is in the window.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+
     platform::centreOnFirstShow(this);
     platform::frameWindow(this, platform::TitleButtons::None);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int k = optionForKey(*static_cast<QKeyEvent*>(event));
+        if (k != 0) {
+            // A review shows a past answer: nothing is marked then. (While the feedback dialog
+            // is up this window gets no keys at all.)
+            if (!quiz::ReviewMode)
+                markByKey(k);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::markByKey(int k) {
+    // As a click does: the option takes the focus and its mark, and its handler runs.
+    QRadioButton* button = option(k);
+    button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+}
+
+void TForm2::focusQuestion() {
+    // Tab then reaches option 1, and a screen reader reads the question first.
+    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm2::closeEvent(QCloseEvent* event) {
@@ -334,6 +366,7 @@ void TForm2::Button1Click() {
     crProgressBar1->setPercent(quiz::PercentOf(quiz::Position, quiz::QuestionCount));
     ++quiz::Position;
     if (quiz::Remaining >= 2) {
+        focusQuestion();
         ShowQuestion(quiz::Position);
         crLabel1->setCaption(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
     } else {
@@ -346,6 +379,7 @@ void StartTest(int count, const std::string& keyLine) {
     // A mark left by a review must not stand in the new test.
     for (int k = 1; k <= 4; ++k)
         Form2->unmarkOption(k);
+    Form2->focusQuestion();
     Form2->ShowQuestion(1);
     Form2->crLabel1->setCaption(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
     Form1->hide();

@@ -72,12 +72,17 @@ public:
     platform::TColor optionColor(int k) const { return m_optionColors[size_t(k - 1)]; }
     void setOptionColor(int k, platform::TColor color);
     void unmarkOption(int k);
+    // Marks option k (1..4) as a click on it does.
+    void markByKey(int k);
+    // Each new question starts with the focus on its text.
+    void focusQuestion();
     // Enabling a stopped timer starts a full period; enabling a running one changes nothing.
     void setTimer1Enabled(bool enabled);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::array<QRadioButton*, 4> m_options{};

@@ -81,6 +81,8 @@ TForm3::TForm3(QWidget* parent)
     BitBtn1->setGeometry(388, 220, 162, 25);
     BitBtn1->setKind(TBitBtnKind::bkRetry);
     BitBtn1->setCaption(QStringLiteral("Вернуться в меню"));
+    // A focused button takes Enter, as Space.
+    BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, platform::guard([this] { Button1Click(); }));
 
     // The design look of the row: the red cross, before any test has set a kind.
@@ -96,6 +98,7 @@ TForm3::TForm3(QWidget* parent)
         button->setIcon(cross);
         button->setCaption(QString());
         button->setVisible(false);
+        button->setAutoDefault(true);
         const auto handler = handlers[n - 1];
         connect(button, &QPushButton::clicked, this,
                 platform::guard([this, handler] { (this->*handler)(); }));
@@ -168,6 +171,7 @@ void TForm3::ShowReviewQuestion(int n) {
     quiz::ReviewMode = true;
     Form2->show();
     Form2->BitBtn1->setEnabled(true);
+    Form2->focusQuestion();
     Form2->ShowQuestion(n);
     Form2->crLabel1->setCaption(quiz::reviewHeader(n));
     const int given = quiz::Given[size_t(n)];
