@@ -6,6 +6,8 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QDialog>
+#include <QSet>
 #include <functional>
 #include <utility>
 
@@ -42,6 +44,12 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+
     QVariant currentValue() const override { return m_percent(); }
     void setCurrentValue(const QVariant&) override {} // the learner cannot change it
     QVariant maximumValue() const override { return 100; }
@@ -52,12 +60,66 @@ private:
     std::function<int()> m_percent;
 };
 
+// A window of the program's own (a plain widget at the top) is a frame named by its title; Qt
+// would present it as a mere filler.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
+};
+
+bool isPlainWindow(QObject* object) {
+    if (!object->isWidgetType() || qobject_cast<QDialog*>(object))
+        return false;
+    const QMetaObject* base = object->metaObject()->superClass();
+    return base == &QWidget::staticMetaObject && static_cast<QWidget*>(object)->isWindow();
+}
+
+QSet<const QObject*>& silenced() {
+    static QSet<const QObject*> objects;
+    return objects;
+}
+
+// What a silenced object tells of a change of its text or value goes nowhere; focus, states and
+// showing still go through.
+bool isSilencedChange(const QAccessibleEvent* event) {
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::ValueChanged:
+    case QAccessible::NameChanged:
+    case QAccessible::VisibleDataChanged:
+        return silenced().contains(event->object());
+    default:
+        return false;
+    }
+}
+
+void filterUpdate(QAccessibleEvent* event);
+
+// Qt keeps one update handler and no chain: the event goes on to the platform's bridge by
+// taking ours out for that one call.
+void passOn(QAccessibleEvent* event) {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(filterUpdate);
+}
+
+void filterUpdate(QAccessibleEvent* event) {
+    if (!isSilencedChange(event))
+        passOn(event);
+}
+
 AccessibilityListener& listener() {
     static AccessibilityListener instance;
     return instance;
 }
 
 QAccessibleInterface* controlInterface(const QString&, QObject* object) {
+    if (isPlainWindow(object))
+        return new WindowAccessible(static_cast<QWidget*>(object));
     if (auto* label = qobject_cast<TcrLabel*>(object))
         return new LabelAccessible(label);
     if (auto* bar = qobject_cast<TcrProgressBar*>(object))
@@ -72,9 +134,20 @@ QAccessibleInterface* controlInterface(const QString&, QObject* object) {
 void installControlAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(controlInterface);
+        QAccessible::installUpdateHandler(filterUpdate);
         return true;
     }();
     (void)installed;
+}
+
+void readOnDemandOnly(QWidget* widget) {
+    installControlAccessibility();
+    silenced().insert(widget);
+    QObject::connect(widget, &QObject::destroyed, [widget] { silenced().remove(widget); });
+}
+
+bool isReadOnDemandOnly(const QAccessibleEvent& event) {
+    return isSilencedChange(&event);
 }
 
 void announceAccessibility(QAccessibleEvent& event) {

@@ -66,6 +66,8 @@ void TForm4::setVerdict(platform::TColor font, platform::TColor shadow, const QS
     crLabel2->setFontColor(font);
     crLabel2->setShadowColor(shadow);
     crLabel2->setCaption(second);
+    // Both lines are read when the dialog comes up, a right answer as a wrong one.
+    setAccessibleDescription(first + QLatin1Char(' ') + second);
 }
 
 void TForm4::FormShow() {

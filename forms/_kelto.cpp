@@ -1,5 +1,6 @@
 #include "forms/_kelto.h"
 
+#include "controls/Accessibility.h"
 #include "controls/crLabel.h"
 #include "controls/crprgbar.h"
 #include "forms/OptionKeys.h"
@@ -81,6 +82,7 @@ TForm2::TForm2(QWidget* parent)
     editPalette.setColor(QPalette::Base, platform::toQColor(platform::clBtnFace));
     Edit1->setPalette(editPalette);
     Edit1->setAccessibleName(QStringLiteral("Затраченное время"));
+    readOnDemandOnly(Edit1);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(4, 32, 393, 201);
@@ -92,6 +94,7 @@ TForm2::TForm2(QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFont(platform::makeFont(kCourier, 15));
     Memo1->setPlainText(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Вопрос"));
 
     Panel1 = new QFrame(this);
     Panel1->setGeometry(404, 32, 202, 202);
@@ -156,6 +159,7 @@ TForm2::TForm2(QWidget* parent)
     crProgressBar1->setColor(platform::clNavy);
     crProgressBar1->setStep(2);
     crProgressBar1->setBorderSize(2);
+    crProgressBar1->setAccessibleName(QStringLiteral("Пройдено вопросов"));
 
     BitBtn1 = new platform::TBitBtn(this);
     BitBtn1->setGeometry(496, 352, 109, 25);
@@ -203,6 +207,24 @@ void TForm2::markByKey(int k) {
     QRadioButton* button = option(k);
     button->setFocus(Qt::ShortcutFocusReason);
     button->click();
+}
+
+void TForm2::setHeader(const QString& header) {
+    crLabel1->setCaption(header);
+    // A screen reader reads the window's description when the window comes up, before the
+    // question text that has the focus.
+    setAccessibleDescription(header);
+}
+
+void TForm2::describeOptions(int given, int key) {
+    for (int k = 1; k <= 4; ++k) {
+        QStringList marks;
+        if (k == given)
+            marks << QStringLiteral("ваш ответ");
+        if (k == key)
+            marks << QStringLiteral("правильный ответ");
+        option(k)->setAccessibleDescription(marks.join(QStringLiteral(", ")));
+    }
 }
 
 void TForm2::focusQuestion() {
@@ -339,6 +361,7 @@ void TForm2::MarkAnswer(int n) {
 void TForm2::Button1Click() {
     for (int k = 1; k <= 4; ++k)
         setOptionColor(k, platform::clBtnFace);
+    describeOptions(0, 0);
     if (quiz::ReviewMode) {
         hide();
         Form3->show();
@@ -368,7 +391,7 @@ void TForm2::Button1Click() {
     if (quiz::Remaining >= 2) {
         focusQuestion();
         ShowQuestion(quiz::Position);
-        crLabel1->setCaption(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
+        setHeader(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
     } else {
         Form3->ShowResults();
     }
@@ -381,7 +404,7 @@ void StartTest(int count, const std::string& keyLine) {
         Form2->unmarkOption(k);
     Form2->focusQuestion();
     Form2->ShowQuestion(1);
-    Form2->crLabel1->setCaption(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    Form2->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
     Form1->hide();
     Form2->show();
     Form2->crProgressBar1->setPercent(0);

@@ -72,6 +72,11 @@ public:
     platform::TColor optionColor(int k) const { return m_optionColors[size_t(k - 1)]; }
     void setOptionColor(int k, platform::TColor color);
     void unmarkOption(int k);
+    // The header line, which a screen reader also reads as the window's description.
+    void setHeader(const QString& header);
+    // The review's marks for a screen reader (and for learners who cannot tell red from green):
+    // "ваш ответ" on option `given`, "правильный ответ" on option `key`; 0 marks none.
+    void describeOptions(int given, int key);
     // Marks option k (1..4) as a click on it does.
     void markByKey(int k);
     // Each new question starts with the focus on its text.

@@ -73,6 +73,7 @@ TForm3::TForm3(QWidget* parent)
     crGauge1->setBackColor(platform::clRed);
     crGauge1->setFont(platform::makeFont(QStringLiteral("Courier New"), 19, true));
     crGauge1->setProgress(70);
+    crGauge1->setAccessibleName(QStringLiteral("Правильных ответов"));
 
     Bevel2 = new TopLineBevel(this);
     Bevel2->setGeometry(4, 212, 545, 9);
@@ -161,6 +162,12 @@ void TForm3::ShowResults() {
     colourGradeLabel(crLabel6, colors);
     colourGradeLabel(crLabel3, colors);
     crLabel4->setCaption(QString::number(grade));
+    // Read by a screen reader when the window comes up.
+    setAccessibleDescription(
+        QStringList{crLabel1->caption(), crLabel2->caption(), crLabel5->caption(),
+                    crLabel6->caption() + QLatin1Char(' ') + crLabel3->caption() +
+                        QLatin1Char(' ') + crLabel4->caption()}
+            .join(QStringLiteral(". ")));
     Form2->hide();
     show();
     Form2->Edit1->setText(QStringLiteral("00:00:00"));
@@ -173,13 +180,14 @@ void TForm3::ShowReviewQuestion(int n) {
     Form2->BitBtn1->setEnabled(true);
     Form2->focusQuestion();
     Form2->ShowQuestion(n);
-    Form2->crLabel1->setCaption(quiz::reviewHeader(n));
+    Form2->setHeader(quiz::reviewHeader(n));
     const int given = quiz::Given[size_t(n)];
     if (given >= 1 && given <= 4)
         Form2->setOptionColor(given, platform::clRed);
     const int key = quiz::Key[size_t(n)];
     if (key >= 1 && key <= 4)
         Form2->setOptionColor(key, platform::clGreen);
+    Form2->describeOptions(given, key);
 }
 
 void TForm3::BitBtn2Click() {

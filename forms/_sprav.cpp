@@ -1,5 +1,6 @@
 #include "forms/_sprav.h"
 
+#include "controls/Accessibility.h"
 #include "platform/Colors.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
@@ -43,6 +44,7 @@ protected:
 TForm5::TForm5(QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("Form5"));
+    installControlAccessibility();
     setWindowTitle(QStringLiteral("Справка"));
     // 435 x 300 with its frame: the client area of the classic frame is 427 x 273.
     resize(427, 273);
