@@ -118,14 +118,14 @@ AccessibilityListener& listener() {
 }
 
 QAccessibleInterface* controlInterface(const QString&, QObject* object) {
-    if (isPlainWindow(object))
-        return new WindowAccessible(static_cast<QWidget*>(object));
     if (auto* label = qobject_cast<TcrLabel*>(object))
         return new LabelAccessible(label);
     if (auto* bar = qobject_cast<TcrProgressBar*>(object))
         return new PercentAccessible(bar, [bar] { return bar->percent(); });
     if (auto* gauge = qobject_cast<TcrGauge*>(object))
         return new PercentAccessible(gauge, [gauge] { return gauge->progressPercent(); });
+    if (isPlainWindow(object))
+        return new WindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
