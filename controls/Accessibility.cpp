@@ -88,6 +88,7 @@ bool isSilencedChange(const QAccessibleEvent* event) {
     case QAccessible::TextRemoved:
     case QAccessible::TextUpdated:
     case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
     case QAccessible::ValueChanged:
     case QAccessible::NameChanged:
     case QAccessible::VisibleDataChanged:

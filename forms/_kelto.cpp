@@ -228,7 +228,11 @@ void TForm2::describeOptions(int given, int key) {
 }
 
 void TForm2::focusQuestion() {
-    // Tab then reaches option 1, and a screen reader reads the question first.
+    // Tab then reaches option 1, and a screen reader reads the question first. (A focused
+    // option of a group leaves the group's other options out of the Tab chain; each question
+    // starts with all of them in it again, in their order.)
+    for (int k = 1; k <= 4; ++k)
+        option(k)->setFocusPolicy(Qt::StrongFocus);
     Memo1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -161,6 +161,12 @@ private slots:
         QCOMPARE(Form2->focusWidget(), Form2->Memo1);
         QCOMPARE(face(Form2)->text(QAccessible::Description),
                  QStringLiteral("Вопрос №2. Правильных ответов: %1.").arg(quiz::CorrectCount));
+        // Option 2 had the focus last; the new question's Tab still goes to option 1.
+        Form2->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form2));
+        QTest::keyClick(Form2->Memo1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form2->option(1));
+        Form2->focusQuestion();
     }
 
     // Both lines of the verdict are in the dialog's description, for a right answer as for a
@@ -300,6 +306,8 @@ private slots:
         QVERIFY(isReadOnDemandOnly(tick));
         QAccessibleValueChangeEvent value(Form2->Edit1, QStringLiteral("00:00:02"));
         QVERIFY(isReadOnDemandOnly(value));
+        QAccessibleTextSelectionEvent selection(Form2->Edit1, 0, 0);
+        QVERIFY(isReadOnDemandOnly(selection));
         QAccessibleEvent focus(Form2->Edit1, QAccessible::Focus);
         QVERIFY(!isReadOnDemandOnly(focus));
         QAccessibleTextUpdateEvent memo(Form2->Memo1, 0, QStringLiteral("a"), QStringLiteral("b"));
