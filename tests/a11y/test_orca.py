@@ -11,6 +11,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
@@ -21,6 +22,10 @@ QUESTIONS = [("Сколько будет два плюс два?", ["Три", "�
              ("Какая планета ближе всех к Солнцу?", ["Венера", "Марс", "Меркурий", "Земля"])]
 KEY = "213"
 # SPEECH OUTPUT: 'text'{'established': False}, maybe with a blank or a voice= before the voice.
+# What a tick would make Orca say: the new time, or that the selection of the old one went.
+CLOCK = re.compile(r"^\d\d:\d\d:\d\d\b|unselected")
+# How long the test stays on the clock: ticks come once a second.
+CLOCK_TICKS_WATCHED = 3.5
 SPEECH = re.compile(r"SPEECH OUTPUT: '(.*)' ?(?:voice=\S+)?(?:\{[^{}]*\})?\s*$")
 
 # Orca writes its debug file through a buffer; the test reads it while Orca runs, so each line
@@ -129,6 +134,18 @@ def main():
             d.key("Tab")
             speech.expect("1.")
             speech.expect(options[0])
+            if position == 2:
+                # The clock is read when the learner goes to it, and not again at its ticks.
+                d.key("Tab")
+                speech.expect("Затраченное время")
+                clock_at = speech.phrase + 1
+                time.sleep(CLOCK_TICKS_WATCHED)
+                d.key("shift+Tab")
+                speech.expect("1.")
+                ticks = [p for p in speech.heard[clock_at:speech.phrase] if CLOCK.search(p)]
+                if ticks:
+                    print(f"FAIL: the clock's ticks were spoken: {ticks}", flush=True)
+                    sys.exit(1)
             # Right at odd positions, wrong at even ones: both verdicts are heard.
             choice = keys[text] if position % 2 else keys[text] % 4 + 1
             d.key(str(choice))
