@@ -89,7 +89,7 @@ def main():
         failures.check("menu: asks for a title without buttons",
                        d.prop(menu, "_MOTIF_WM_HINTS") == NO_BUTTONS,
                        d.prop(menu, "_MOTIF_WM_HINTS"))
-        d.activate(menu)
+        brought_back(d, failures, "menu", menu)
 
         # The help window: every button, and its close hides it.
         d.key("Tab", "Tab", "Tab", "Return")
@@ -109,7 +109,8 @@ def main():
         brought_back(d, failures, "question window", question)
 
         d.key("1", "Return")
-        refuses_closes(d, failures, "feedback dialog", "Результат")
+        dialog = refuses_closes(d, failures, "feedback dialog", "Результат")
+        brought_back(d, failures, "feedback dialog", dialog)
         d.key("Return")
         desktop.wait_for("the second question",
                          lambda: "Результат" not in [t for _, t in d.windows()])
