@@ -13,10 +13,27 @@
 
 namespace {
 
+QSet<const QObject*>& describing() {
+    static QSet<const QObject*> labels;
+    return labels;
+}
+
 class LabelAccessible : public QAccessibleWidget {
 public:
     explicit LabelAccessible(TcrLabel* label)
         : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    // A label whose text is also its window's description is tied to the window, so that a
+    // screen reader reads it once, with the description, and not again as a loose label.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Labelled) && describing().contains(widget()))
+            if (QAccessibleInterface* window =
+                    QAccessible::queryAccessibleInterface(widget()->window()))
+                found.append({window, QAccessible::Labelled});
+        return found;
+    }
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
@@ -139,6 +156,12 @@ void installControlAccessibility() {
         return true;
     }();
     (void)installed;
+}
+
+void partOfWindowDescription(TcrLabel* label) {
+    installControlAccessibility();
+    describing().insert(label);
+    QObject::connect(label, &QObject::destroyed, [label] { describing().remove(label); });
 }
 
 void readOnDemandOnly(QWidget* widget) {

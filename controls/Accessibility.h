@@ -11,6 +11,11 @@ class QAccessibleEvent;
 void installControlAccessibility();
 
 class QWidget;
+class TcrLabel;
+
+// A label whose text its window's accessible description repeats (the verdict lines of the
+// feedback dialog): a screen reader reads it with the window, not a second time on its own.
+void partOfWindowDescription(TcrLabel* label);
 
 // A widget whose text changes on its own (the clock) is read when the learner goes to it, but
 // its changes are not told to a screen reader, which would speak every one of them.

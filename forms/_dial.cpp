@@ -1,5 +1,6 @@
 #include "forms/_dial.h"
 
+#include "controls/Accessibility.h"
 #include "controls/crLabel.h"
 #include "forms/TopLineBevel.h"
 #include "forms/_kelto.h"
@@ -39,6 +40,8 @@ TForm4::TForm4(QWidget* parent)
 
     crLabel1 = verdictLine(this, 20);
     crLabel2 = verdictLine(this, 52);
+    partOfWindowDescription(crLabel1);
+    partOfWindowDescription(crLabel2);
 
     Bevel1 = new TopLineBevel(this);
     Bevel1->setGeometry(4, 96, 233, 9);

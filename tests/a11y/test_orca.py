@@ -153,14 +153,12 @@ def main():
             speech.expect(options[choice - 1])
             speech.expect("selected radio button")
             d.key("Return")
-            speech.expect("Результат dialog")
+            # Both lines in one phrase with the dialog, once.
             if choice == keys[text]:
                 right += 1
-                speech.expect("Ответ правильный.")
-                speech.expect("Поздравляю!")
+                speech.expect("Результат dialog Ответ правильный. Поздравляю!")
             else:
-                speech.expect("Неправильно!")
-                speech.expect(f"Правильный ответ: {keys[text]}")
+                speech.expect(f"Результат dialog Неправильно! Правильный ответ: {keys[text]}")
             speech.expect("Ok push button")
             d.key("Return")
 

@@ -185,6 +185,12 @@ private slots:
         QCOMPARE(face(Form4)->text(QAccessible::Description),
                  QStringLiteral("Ответ правильный. Поздравляю!"));
         QCOMPARE(face(Form4)->role(), QAccessible::Dialog);
+        // The lines are tied to the dialog that they describe, so they are not read twice.
+        for (TcrLabel* line : {Form4->crLabel1, Form4->crLabel2}) {
+            const auto relations = face(line)->relations(QAccessible::Labelled);
+            QCOMPARE(relations.size(), 1);
+            QCOMPARE(relations.first().first->object(), Form4);
+        }
     }
 
     void resultsAreDescribed() {
