@@ -165,6 +165,25 @@ def main():
         speech.expect("Результаты проверки frame")
         speech.expect("Правильных ответов: 66%. Неправильных ответов: 33%. Затраченное время: ")
         speech.expect("Вернуться в меню push button")
+
+        # The review of position 2 (answered wrong): the options say which was chosen and which
+        # was right, as the learner walks them.
+        d.key("Tab", "Tab", "Return")
+        speech.expect(f"{TITLE} frame")
+        speech.expect("Вопрос №2.")
+        speech.expect("Вопрос read only text")
+        text = speech.expect_one_of(list(keys))
+        chosen, key = keys[text] % 4 + 1, keys[text]
+        d.key("Tab")
+        for k in range(1, 5):
+            if k > 1:
+                d.key("Down")
+            speech.expect(f"{k}.")
+            speech.expect(answers[text][k - 1])
+            if k == chosen:
+                speech.expect("ваш ответ")
+            if k == key:
+                speech.expect("правильный ответ")
         print("PASS: Orca read the whole test in order", flush=True)
     finally:
         if speech is not None and transcript:
