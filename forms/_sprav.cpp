@@ -1,5 +1,6 @@
 #include "forms/_sprav.h"
 
+#include "controls/Accessibility.h"
 #include "platform/Colors.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
@@ -9,6 +10,7 @@
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
 #include "platform/TextEncoding.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -47,6 +49,7 @@ protected:
 TForm5::TForm5(QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("Form5"));
+    installControlAccessibility();
     setWindowTitle(QStringLiteral("Справка"));
     // 435 x 300 with its frame: the client area of the classic frame is 427 x 273.
     resize(427, 273);
@@ -73,6 +76,7 @@ TForm5::TForm5(QWidget* parent)
     layout->addWidget(Memo1);
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::All);
     platform::guarded([this] { FormCreate(); });
 }
 

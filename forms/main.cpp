@@ -10,6 +10,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 #include "quiz/TestState.h"
 #include "quiz/TopicScan.h"
@@ -112,6 +113,7 @@ TForm1::TForm1(QWidget* parent)
     connect(BitBtn3, &QPushButton::clicked, this, platform::guard([this] { BitBtn3Click(); }));
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
     FormCreate();
 }
 

@@ -8,7 +8,9 @@ packages=(
     qt6-base-dev qt6-svg-dev libgl-dev
     libwmf-dev libemf2svg-dev
     fonts-liberation2
-    xvfb xauth x11-apps imagemagick dbus dbus-x11
+    xvfb xauth x11-apps imagemagick dbus dbus-daemon dbus-x11
+    libxcb1-dev
+    openbox xdotool x11-utils x11-xkb-utils wmctrl at-spi2-core python3-pyatspi orca
     libbenchmark-dev
     clang libclang-rt-14-dev
 )
