@@ -23,7 +23,7 @@ QStringList decodedLines(const platform::StringList& list) {
     return lines;
 }
 
-std::vector<QuestionReport> questionReports(const std::array<quiz::kltRec, 11>& store, int count) {
+std::vector<QuestionReport> questionReports(const quiz::QuestionStore& store, int count) {
     std::vector<QuestionReport> questions;
     for (int q = 1; q <= count; ++q) {
         const quiz::kltRec& record = store[size_t(q)];
@@ -60,7 +60,7 @@ FileReport checkFile(const QString& file, const std::string& nativePath,
     report.title = platform::fromCp1251(*scannedTitle);
 
     // A private store: the check looks at one file at a time, as a fresh load does.
-    std::array<quiz::kltRec, 11> store;
+    quiz::QuestionStore store;
     platform::StringList lines;
     try {
         lines.loadFromFile(path, file);
@@ -69,7 +69,9 @@ FileReport checkFile(const QString& file, const std::string& nativePath,
         report.key = platform::fromCp1251(parsed.keyLine);
         if (parsed.count == 0)
             throw platform::Exception(quiz::noQuestionMessage());
-        quiz::startTestState(parsed.count, parsed.keyLine);
+        // The key as a start reads it, without starting: checking changes no program state.
+        quiz::requireStorableCount(parsed.count);
+        quiz::keyByPosition(parsed.keyLine, parsed.count);
         report.questions = questionReports(store, parsed.count);
         report.warnings.append(
             questionWarnings(store, parsed.count, parsed.keyLine, QFileInfo(path).absolutePath()));

@@ -4,6 +4,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
+#include "quiz/StartTest.h"
 
 namespace check {
 
@@ -55,14 +56,14 @@ std::optional<QString> pictureWarning(int question, const std::string& picture,
     }
 }
 
-QStringList questionWarnings(const std::array<quiz::kltRec, quiz::kMaxQuestions + 1>& store,
-                             int count, const std::string& keyLine, const QString& testDir) {
+QStringList questionWarnings(const quiz::QuestionStore& store, int count,
+                             const std::string& keyLine, const QString& testDir) {
     QStringList warnings;
     for (int q = 1; q <= count; ++q) {
         const quiz::kltRec& record = store[size_t(q)];
         // Character q of the key line is the key of question q; a test that starts has a digit
         // there.
-        const int digit = keyLine[size_t(q - 1)] - '0';
+        const int digit = quiz::keyDigit(keyLine, q);
         for (const auto& warning : {keyWarning(q, digit), answersWarning(q, record.Answers.count()),
                                     pictureWarning(q, record.Picture, testDir)})
             if (warning)

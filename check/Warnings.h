@@ -17,8 +17,8 @@ std::optional<QString> nameWarning(const QString& fileName);
 
 // Every note about questions 1..count of a test that starts: key digits, answer lines, pictures.
 // testDir is the folder the program would run in (pictures are looked up there).
-QStringList questionWarnings(const std::array<quiz::kltRec, quiz::kMaxQuestions + 1>& store,
-                             int count, const std::string& keyLine, const QString& testDir);
+QStringList questionWarnings(const quiz::QuestionStore& store, int count,
+                             const std::string& keyLine, const QString& testDir);
 
 // The notes about one question.
 std::optional<QString> keyWarning(int question, int keyDigit);
