@@ -91,6 +91,30 @@ private slots:
         resetTestState();
         QCOMPARE(stateVariables()[index].read(), qint64(0));
     }
+
+    // Every record's lists are emptied; the picture names only when asked, since the return to
+    // the menu keeps them until the next load sets them again.
+    void clearingTheStore_data() {
+        QTest::addColumn<bool>("clearPictures");
+        QTest::newRow("keep the pictures") << false;
+        QTest::newRow("clear the pictures") << true;
+    }
+    void clearingTheStore() {
+        QFETCH(bool, clearPictures);
+        QuestionStore store;
+        for (kltRec& record : store) {
+            record.Question.append("q");
+            record.Question.append("q2");
+            record.Answers.append("a");
+            record.Picture = "p.bmp";
+        }
+        clearQuestions(store, clearPictures ? Pictures::clear : Pictures::keep);
+        for (const kltRec& record : store) {
+            QCOMPARE(record.Question.count(), 0);
+            QCOMPARE(record.Answers.count(), 0);
+            QCOMPARE(record.Picture, clearPictures ? std::string() : std::string("p.bmp"));
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestTestState)
