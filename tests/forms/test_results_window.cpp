@@ -22,6 +22,14 @@ private slots:
     void initTestCase() { createWindows(); }
     void cleanupTestCase() { destroyWindows(); }
 
+    // Every test from the state of a fresh program, with every window hidden.
+    void init() {
+        quiz::resetTestState();
+        for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4})
+            window->hide();
+        Form2->setTimer1Enabled(false);
+    }
+
     void grades_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("correct");
