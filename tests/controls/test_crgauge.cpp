@@ -91,12 +91,8 @@ void TestGauge::defaults_data() {
 }
 
 void TestGauge::defaults() {
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, value);
     const TcrGauge gauge;
-    const QVariant actual = gauge.property(property.constData());
-    QCOMPARE(actual.metaType(), value.metaType());
-    QCOMPARE(actual, value);
+    paintedcontrol::compareRowProperty(gauge);
 }
 
 void TestGauge::startPoints_data() {

@@ -125,12 +125,8 @@ void TestLabel::defaults_data() {
 }
 
 void TestLabel::defaults() {
-    QFETCH(QByteArray, property);
-    QFETCH(QVariant, value);
     const TcrLabel label;
-    const QVariant actual = label.property(property.constData());
-    QCOMPARE(actual.metaType(), value.metaType());
-    QCOMPARE(actual, value);
+    paintedcontrol::compareRowProperty(label);
 }
 
 void TestLabel::looksAreLayeredPlainDraws_data() {

@@ -6,19 +6,14 @@
 #include "quiz/Random.h"
 #include "quiz/StartTest.h"
 #include "quiz/TestState.h"
+#include "tests/quiz/StartCases.h"
 
 #include <QTest>
 
 using namespace quiz;
+using startcases::firstPlaces;
 
 namespace {
-
-QList<int> firstPlaces(const PositionArray& values, int count) {
-    QList<int> list;
-    for (int p = 1; p <= count; ++p)
-        list.append(values[size_t(p)]);
-    return list;
-}
 
 // Marks every place so that a test sees which ones a start wrote.
 void fillWith(int value) {
@@ -99,39 +94,14 @@ private slots:
         QCOMPARE(sorted, (QList<int>{1, 2, 3, 4}));
     }
 
-    void badKey_data() {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("keyLine");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("failingPosition");
-        QTest::newRow("31x2") << 4 << "31x2"
-                              << "'x' is not a valid integer value" << 3;
-        QTest::newRow("31 for four questions") << 4 << "31"
-                                               << "'' is not a valid integer value" << 3;
-        QTest::newRow("empty key line") << 2 << ""
-                                        << "'' is not a valid integer value" << 1;
-        QTest::newRow("first character") << 1 << "a"
-                                         << "'a' is not a valid integer value" << 1;
-        QTest::newRow("blank") << 3 << "3 1"
-                               << "' ' is not a valid integer value" << 2;
-        QTest::newRow("sign") << 2 << "1+"
-                              << "'+' is not a valid integer value" << 2;
-        QTest::newRow("Cyrillic letter, decoded")
-            << 2 << QStringLiteral("2\xE4") << QStringLiteral("'д' is not a valid integer value")
-            << 2;
-    }
+    void badKey_data() { startcases::addBadKeyRows(); }
     // The positions before the bad character are set up, the generator is not drawn from.
     void badKey() {
-        QFETCH(int, count);
-        QFETCH(QString, keyLine);
-        QFETCH(QString, message);
-        QFETCH(int, failingPosition);
+        const auto [count, bytes, message, failingPosition] = startcases::fetchBadKey();
         fillWith(77);
         int resets = 0;
-        // The key line is bytes; Latin-1 keeps a test's byte as written.
-        const QByteArray bytes = keyLine.toLatin1();
         try {
-            startTestState(count, bytes.toStdString(), [&] { ++resets; });
+            startTestState(count, bytes, [&] { ++resets; });
             QFAIL("no error");
         } catch (const platform::EConvertError& error) {
             QCOMPARE(error.message(), message);
@@ -142,7 +112,7 @@ private slots:
         QCOMPARE(resets, failingPosition > 1 ? 1 : 0);
         for (int p = 1; p < failingPosition; ++p) {
             QCOMPARE(Order[size_t(p)], p);
-            QCOMPARE(Key[size_t(p)], bytes[p - 1] - '0');
+            QCOMPARE(Key[size_t(p)], bytes[size_t(p - 1)] - '0');
             QCOMPARE(Given[size_t(p)], 0);
         }
         QCOMPARE(Order[size_t(failingPosition)], failingPosition);

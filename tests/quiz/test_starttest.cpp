@@ -4,19 +4,15 @@
 #include "platform/Errors.h"
 #include "quiz/Random.h"
 #include "quiz/StartTest.h"
+#include "tests/quiz/StartCases.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace quiz;
+using startcases::firstPlaces;
 
 namespace {
-
-QList<int> firstPlaces(const PositionArray& values, int count) {
-    QList<int> list;
-    for (int p = 1; p <= count; ++p)
-        list.append(values[size_t(p)]);
-    return list;
-}
 
 // Position p holding question p, as a start sets it before the shuffle.
 PositionArray inFileOrder(int count) {
@@ -151,44 +147,21 @@ private slots:
             QCOMPARE(shuffled.order[1], 1);
     }
 
-    void badKey_data() {
-        QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("keyLine");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("failingPosition");
-        QTest::newRow("31x2") << 4 << "31x2"
-                              << "'x' is not a valid integer value" << 3;
-        QTest::newRow("31 for four questions") << 4 << "31"
-                                               << "'' is not a valid integer value" << 3;
-        QTest::newRow("empty key line") << 2 << ""
-                                        << "'' is not a valid integer value" << 1;
-        QTest::newRow("first character") << 1 << "a"
-                                         << "'a' is not a valid integer value" << 1;
-        QTest::newRow("blank") << 3 << "3 1"
-                               << "' ' is not a valid integer value" << 2;
-        QTest::newRow("sign") << 2 << "1+"
-                              << "'+' is not a valid integer value" << 2;
-        QTest::newRow("Cyrillic letter, decoded")
-            << 2 << QStringLiteral("2\xE4") << QStringLiteral("'д' is not a valid integer value")
-            << 2;
-    }
+    void badKey_data() { startcases::addBadKeyRows(); }
+    // Each position before the bad one reads its digit; the bad one fails alone and as part of
+    // the whole key.
     void badKey() {
-        QFETCH(int, count);
-        QFETCH(QString, keyLine);
-        QFETCH(QString, message);
-        QFETCH(int, failingPosition);
-        // The key line is bytes; Latin-1 keeps a test's byte as written.
-        const std::string bytes = keyLine.toLatin1().toStdString();
-        for (int p = 1; p < failingPosition; ++p)
-            QCOMPARE(keyDigit(bytes, p), bytes[size_t(p - 1)] - '0');
+        const startcases::BadKey row = startcases::fetchBadKey();
+        for (int p = 1; p < row.failingPosition; ++p)
+            QCOMPARE(keyDigit(row.keyLine, p), row.keyLine[size_t(p - 1)] - '0');
         for (const auto& read :
-             {std::function<void()>([&] { keyDigit(bytes, failingPosition); }),
-              std::function<void()>([&] { quiz::keyByPosition(bytes, count); })}) {
+             {std::function<void()>([&] { keyDigit(row.keyLine, row.failingPosition); }),
+              std::function<void()>([&] { quiz::keyByPosition(row.keyLine, row.count); })}) {
             try {
                 read();
                 QFAIL("no error");
             } catch (const platform::EConvertError& error) {
-                QCOMPARE(error.message(), message);
+                QCOMPARE(error.message(), row.message);
             }
         }
     }
