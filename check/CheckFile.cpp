@@ -27,7 +27,7 @@ std::vector<std::string> copiedLines(const platform::StringList& list) {
     return lines;
 }
 
-std::vector<QuestionReport> questionReports(const std::array<quiz::kltRec, 11>& store, int count) {
+std::vector<QuestionReport> questionReports(const quiz::QuestionStore& store, int count) {
     std::vector<QuestionReport> questions;
     for (int q = 1; q <= count; ++q) {
         const quiz::kltRec& record = store[size_t(q)];
@@ -74,7 +74,7 @@ void checkInto(FileReport& report, const std::string& nativePath,
     }
 
     // A private store: the check looks at one file at a time, as a fresh load does.
-    std::array<quiz::kltRec, 11> store;
+    quiz::QuestionStore store;
     platform::StringList lines;
     quiz::ParseTrace trace;
     std::optional<QString> loadError;
@@ -129,7 +129,9 @@ void checkInto(FileReport& report, const std::string& nativePath,
             return;
         }
         try {
-            quiz::startTestState(parsed.count, parsed.keyLine);
+            // The key as a start reads it, without starting: checking changes no program state.
+            quiz::requireStorableCount(parsed.count);
+            quiz::keyByPosition(parsed.keyLine, parsed.count);
         } catch (const platform::Exception& error) {
             fail(report, error.message(), explainKeyFailure(trace, parsed.count, parsed.keyLine));
             return;

@@ -4,6 +4,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
+#include "quiz/StartTest.h"
 
 #include <QHash>
 
@@ -119,8 +120,8 @@ std::optional<Note> pictureNote(int question, const std::string& picture, const 
     return note;
 }
 
-std::vector<Note> questionNotes(const std::array<quiz::kltRec, quiz::kMaxQuestions + 1>& store,
-                                int count, const std::string& keyLine, const QString& testDir,
+std::vector<Note> questionNotes(const quiz::QuestionStore& store, int count,
+                                const std::string& keyLine, const QString& testDir,
                                 const quiz::ParseTrace& trace) {
     std::vector<Note> notes;
     for (int q = 1; q <= count; ++q) {
@@ -130,7 +131,7 @@ std::vector<Note> questionNotes(const std::array<quiz::kltRec, quiz::kMaxQuestio
                                                   : quiz::ParseTrace::Block{};
         // Character q of the key line is the key of question q; a test that starts has a digit
         // there.
-        const int digit = keyLine[size_t(q - 1)] - '0';
+        const int digit = quiz::keyDigit(keyLine, q);
         if (const auto text = keyWarning(q, digit))
             notes.push_back({*text, trace.keyLine + 1, false,
                              QStringLiteral("на месте %1 в ключе напишите номер правильного "

@@ -29,8 +29,8 @@ std::optional<QString> nameWarning(std::string_view nativeName);
 // Every note about questions 1..count of a test that starts: key digits, answer lines, pictures.
 // testDir is the folder the program would run in (pictures are looked up there); trace gives the
 // lines.
-std::vector<Note> questionNotes(const std::array<quiz::kltRec, quiz::kMaxQuestions + 1>& store,
-                                int count, const std::string& keyLine, const QString& testDir,
+std::vector<Note> questionNotes(const quiz::QuestionStore& store, int count,
+                                const std::string& keyLine, const QString& testDir,
                                 const quiz::ParseTrace& trace);
 
 // The notes about one question.

@@ -4,6 +4,7 @@
 #include "controls/crLabel.h"
 #include "controls/crprgbar.h"
 #include "forms/OptionKeys.h"
+#include "forms/TestRun.h"
 #include "forms/TopLineBevel.h"
 #include "forms/_dial.h"
 #include "forms/_result.h"
@@ -19,7 +20,6 @@
 #include "platform/WindowPlacement.h"
 #include "quiz/Clock.h"
 #include "quiz/Scoring.h"
-#include "quiz/StartTest.h"
 #include "quiz/TestState.h"
 #include "quiz/Texts.h"
 
@@ -347,7 +347,7 @@ void TForm2::RadioButton4Click() {
 }
 
 void TForm2::Timer1Timer() {
-    quiz::Tick();
+    tickClock();
     Edit1->setText(quiz::clockText(quiz::Hours, quiz::Minutes, quiz::Seconds));
 }
 
@@ -402,7 +402,7 @@ void TForm2::Button1Click() {
 }
 
 void StartTest(int count, const std::string& keyLine) {
-    quiz::startTestState(count, keyLine, [] { Form3->resetReviewRow(); });
+    startTestState(count, keyLine, [] { Form3->resetReviewRow(); });
     // A mark left by a review must not stand in the new test.
     for (int k = 1; k <= 4; ++k)
         Form2->unmarkOption(k);

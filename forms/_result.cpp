@@ -223,10 +223,7 @@ void TForm3::BitBtn11Click() {
 
 void TForm3::Button1Click() {
     // The parser appends to these lists, so every record is emptied, whatever the test's size.
-    for (int i = 1; i <= quiz::kMaxQuestions; ++i) {
-        quiz::Questions[size_t(i)].Question.clear();
-        quiz::Questions[size_t(i)].Answers.clear();
-    }
+    quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
     hide();
     Form1->show();
 }

@@ -137,10 +137,7 @@ void TForm1::FormCreate() {
     // Every test start needs these, whatever the scan met.
     platform::guarded([] {
         quiz::TestLines.clear();
-        for (int i = 1; i <= quiz::kMaxQuestions; ++i) {
-            quiz::Questions[size_t(i)].Question.clear();
-            quiz::Questions[size_t(i)].Answers.clear();
-        }
+        quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
     });
 }
 
@@ -194,8 +191,5 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void releaseLists() {
     quiz::TopicFiles.clear();
     quiz::TestLines.clear();
-    for (int i = 1; i <= quiz::kMaxQuestions; ++i) {
-        quiz::Questions[size_t(i)].Question.clear();
-        quiz::Questions[size_t(i)].Answers.clear();
-    }
+    quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
 }

@@ -10,8 +10,7 @@ namespace {
 // the last line fails with the list's index error and the index it asked for.
 class BlockReader {
 public:
-    BlockReader(const platform::StringList& lines, std::array<kltRec, kMaxQuestions + 1>& store,
-                ParseTrace* trace)
+    BlockReader(const platform::StringList& lines, QuestionStore& store, ParseTrace* trace)
         : m_lines(lines)
         , m_store(store)
         , m_trace(trace) {}
@@ -107,7 +106,7 @@ private:
     }
 
     const platform::StringList& m_lines;
-    std::array<kltRec, kMaxQuestions + 1>& m_store;
+    QuestionStore& m_store;
     ParseTrace* m_trace;
     mutable ParseTrace::Block m_scratch;
 };
@@ -122,8 +121,7 @@ QString noQuestionMessage() {
     return QStringLiteral("В тесте нет ни одного вопроса.");
 }
 
-ParsedTest readTestBlocks(const platform::StringList& lines,
-                          std::array<kltRec, kMaxQuestions + 1>& store,
+ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& store,
                           const std::function<void(const std::string& title)>& onTitle,
                           ParseTrace* trace) {
     if (trace)
@@ -132,16 +130,11 @@ ParsedTest readTestBlocks(const platform::StringList& lines,
     if (onTitle)
         onTitle(title);
     // A failed load must not leave its lines for the next test.
-    for (kltRec& record : store) {
-        record.Question.clear();
-        record.Answers.clear();
-        record.Picture.clear();
-    }
+    clearQuestions(store, Pictures::clear);
     return BlockReader(lines, store, trace).run();
 }
 
-ParsedTest parseTest(const platform::StringList& lines,
-                     std::array<kltRec, kMaxQuestions + 1>& store,
+ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,
                      const std::function<void(const std::string& title)>& onTitle) {
     ParsedTest result = readTestBlocks(lines, store, onTitle);
     if (result.count == 0)

@@ -34,8 +34,7 @@ struct ParsedTest {
 // blocks. Throws EListError when the steps run past the last line, and refuses a file with more
 // than ten questions or none ("В тесте больше десяти вопросов.", "В тесте нет ни одного
 // вопроса.") with platform::Exception.
-ParsedTest parseTest(const platform::StringList& lines,
-                     std::array<kltRec, kMaxQuestions + 1>& store,
+ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,
                      const std::function<void(const std::string& title)>& onTitle = {});
 
 // Where the steps found each part of a file, by 0-based line, for a report that names lines.
@@ -66,8 +65,7 @@ struct ParseTrace {
 
 // The same steps without the refusal of a file with no question: a key marker before any
 // question marker yields a count of 0 and the line after it as the key line.
-ParsedTest readTestBlocks(const platform::StringList& lines,
-                          std::array<kltRec, kMaxQuestions + 1>& store,
+ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& store,
                           const std::function<void(const std::string& title)>& onTitle = {},
                           ParseTrace* trace = nullptr);
 

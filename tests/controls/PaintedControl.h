@@ -24,6 +24,16 @@ inline QImage renderOver(QWidget& control, QImage image) {
     return image;
 }
 
+// The current row's property (columns "property" and "value") of a control as created: of the
+// same type, and equal.
+inline void compareRowProperty(const QObject& control) {
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, value);
+    const QVariant actual = control.property(property.constData());
+    QCOMPARE(actual.metaType(), value.metaType());
+    QCOMPARE(actual, value);
+}
+
 // Counts the paint events that reach a control, so a test can see that a write repainted it
 // (or did not).
 class PaintCounter : public QObject {

@@ -53,6 +53,7 @@ class TestGauge : public QObject {
 private slots:
     void initTestCase() { applyLook(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
+    void defaults_data();
     void defaults();
     void startPoints_data();
     void startPoints();
@@ -70,18 +71,28 @@ private slots:
     void progressRepaintsOnlyWhenPercentChanges();
 };
 
+// A gauge as placed, read through its properties.
+void TestGauge::defaults_data() {
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    const auto row = [](const char* property, const QVariant& value) {
+        QTest::newRow(property) << QByteArray(property) << value;
+    };
+    row("size", QSize(100, 100));
+    row("kind", QVariant::fromValue(gkHorizontalBar));
+    row("showText", true);
+    row("borderStyle", QVariant::fromValue(TGaugeBorderStyle::bsSingle));
+    row("foreColor", clBlack);
+    row("backColor", clWhite);
+    row("color", clBtnFace);
+    row("minValue", 0);
+    row("maxValue", 100);
+    row("progress", 0);
+}
+
 void TestGauge::defaults() {
-    TcrGauge gauge;
-    QCOMPARE(gauge.size(), QSize(100, 100));
-    QCOMPARE(gauge.kind(), gkHorizontalBar);
-    QCOMPARE(gauge.showText(), true);
-    QCOMPARE(gauge.borderStyle(), TGaugeBorderStyle::bsSingle);
-    QCOMPARE(gauge.foreColor(), clBlack);
-    QCOMPARE(gauge.backColor(), clWhite);
-    QCOMPARE(gauge.color(), clBtnFace);
-    QCOMPARE(gauge.minValue(), 0);
-    QCOMPARE(gauge.maxValue(), 100);
-    QCOMPARE(gauge.progress(), 0);
+    const TcrGauge gauge;
+    paintedcontrol::compareRowProperty(gauge);
 }
 
 void TestGauge::startPoints_data() {

@@ -89,6 +89,7 @@ class TestLabel : public QObject {
 private slots:
     void initTestCase() { applyLook(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
+    void defaults_data();
     void defaults();
     void looksAreLayeredPlainDraws_data();
     void looksAreLayeredPlainDraws();
@@ -104,18 +105,28 @@ private slots:
     void repaintsAndNotifiesOnlyOnRealChange();
 };
 
+// A label as placed, read through its properties.
+void TestLabel::defaults_data() {
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    const auto row = [](const char* name, const char* property, const QVariant& value) {
+        QTest::newRow(name) << QByteArray(property) << value;
+    };
+    row("transparent", "transparent", false);
+    row("autoSize", "autoSize", true);
+    row("showAccelChar", "showAccelChar", true);
+    row("wordWrap", "wordWrap", false);
+    row("textStyle", "textStyle", QVariant::fromValue(tsRecessed));
+    row("shadowDepth", "shadowDepth", 2);
+    row("shadowColor", "shadowColor", clBtnShadow);
+    row("shadowColor, the system colour's number", "shadowColor", -2147483632);
+    row("alignment", "alignment", QVariant::fromValue(TAlignment::taLeftJustify));
+    row("autoFillBackground", "autoFillBackground", false);
+}
+
 void TestLabel::defaults() {
-    TcrLabel label;
-    QCOMPARE(label.transparent(), false);
-    QCOMPARE(label.autoSize(), true);
-    QCOMPARE(label.showAccelChar(), true);
-    QCOMPARE(label.wordWrap(), false);
-    QCOMPARE(label.textStyle(), tsRecessed);
-    QCOMPARE(label.shadowDepth(), 2);
-    QCOMPARE(label.shadowColor(), clBtnShadow);
-    QCOMPARE(int(label.shadowColor()), -2147483632);
-    QCOMPARE(label.alignment(), TAlignment::taLeftJustify);
-    QVERIFY(!label.autoFillBackground());
+    const TcrLabel label;
+    paintedcontrol::compareRowProperty(label);
 }
 
 void TestLabel::looksAreLayeredPlainDraws_data() {

@@ -37,7 +37,7 @@ struct Record {
 using Records = QList<Record>;
 
 // Compares records 1..expected.size() of the store with the expected ones.
-void compareStore(const std::array<kltRec, kMaxQuestions + 1>& store, const Records& expected) {
+void compareStore(const QuestionStore& store, const Records& expected) {
     for (qsizetype q = 1; q <= expected.size(); ++q) {
         const kltRec& record = store[size_t(q)];
         const Record& want = expected[q - 1];
@@ -109,7 +109,7 @@ private slots:
                                                       "22"},
                                                      lineEnd);
         QCOMPARE(lines.count(), 21);
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         std::string title;
         const ParsedTest parsed = parseTest(lines, store, [&](const std::string& t) { title = t; });
         QCOMPARE(title, std::string("Rivers and lakes"));
@@ -197,7 +197,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, key);
         QFETCH(Records, records);
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         const ParsedTest parsed = readTestBlocks(fileLines(file), store);
         QCOMPARE(parsed.count, count);
         QCOMPARE(platform::fromCp1251(parsed.keyLine), key);
@@ -239,7 +239,7 @@ private slots:
     void failures() {
         QFETCH(QStringList, file);
         QFETCH(QString, message);
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         try {
             parseTest(fileLines(file), store);
             QFAIL("no error");
@@ -251,7 +251,7 @@ private slots:
     // The refusal comes before anything is stored past the tenth record: the ten records hold
     // exactly the ten blocks.
     void eleventhBlockStoresNothing() {
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         QVERIFY_THROWS_EXCEPTION(
             platform::Exception,
             parseTest(fileLines(tenBlocks() + QStringList{Q, "t", A, "a", K, "1"}), store));
@@ -260,7 +260,7 @@ private slots:
     }
 
     void titleIsGivenBeforeAFailure() {
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         QString title;
         QVERIFY_THROWS_EXCEPTION(
             platform::EListError,
@@ -271,7 +271,7 @@ private slots:
 
     // Lines of an earlier (failed) load never reach the next test.
     void recordsAreEmptiedFirst() {
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         for (kltRec& record : store) {
             record.Question.append("old text");
             record.Answers.append("old answer");
