@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QIcon>
 #include <QSettings>
 
 #include <cerrno>
@@ -34,6 +35,11 @@ bool windowsPossible() {
 }
 
 } // namespace
+
+void nameApplication() {
+    QGuiApplication::setDesktopFileName(QStringLiteral(KELTO_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelto")));
+}
 
 int reportBadInput(const std::string& message) {
     std::fprintf(stderr, "kelto: %s\n", message.c_str());

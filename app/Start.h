@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+// Tells the desktop which menu entry and icon the program's windows belong to.
+void nameApplication();
+
 // Before the application object exists: prints help or version, or reports bad input when no
 // window can be shown (no display). Returns the exit status when the program ends here.
 std::optional<int> endBeforeWindows(const StartRequest& request);

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     quiz::resetTestState();
     QApplication app(argc, argv);
     platform::applyLook(app);
+    nameApplication();
     // Read again: the application object took its own options (-platform, -style ...) away.
     StartRequest start = parseCommandLine(arguments(argc, argv));
     if (const auto status = enterStartFolder(start))

@@ -16,13 +16,13 @@ install(TARGETS kelto kelto-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kelto-metafile RUNTIME DESTINATION ${KELTO_HELPER_DIR})
 
 # Desktop integration: the menu entry, the test-file type, the icons, the software-centre data.
-# The application's id names the desktop entry and the metainfo; change it in one place.
-set(KELTO_APP_ID io.github.kelto.Kelto)
 set(KELTO_SCREENSHOT_URL "https://raw.githubusercontent.com/kelto/kelto/main/docs" CACHE STRING
     "Where the screenshots of docs/ are published, for the software-centre data")
 set(dist ${PROJECT_SOURCE_DIR}/dist)
-configure_file(${dist}/${KELTO_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR}/dist/${KELTO_APP_ID}.metainfo.xml @ONLY)
-install(FILES ${dist}/${KELTO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+configure_file(${dist}/kelto.metainfo.xml.in ${PROJECT_BINARY_DIR}/dist/${KELTO_APP_ID}.metainfo.xml
+    @ONLY)
+install(FILES ${dist}/kelto.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    RENAME ${KELTO_APP_ID}.desktop)
 install(FILES ${PROJECT_BINARY_DIR}/dist/${KELTO_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${dist}/kelto-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
