@@ -31,3 +31,22 @@ install(DIRECTORY ${dist}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/ico
 
 # The sample tests with their pictures and help text.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# Manual pages, English and Russian, gzipped as Debian wants them; the version is filled in.
+set(kelto_man_pages "")
+set(VERSION ${PROJECT_VERSION})
+foreach(page kelto.1 kelto-check.1 ru/kelto.1 ru/kelto-check.1)
+    configure_file(${dist}/man/${page} ${PROJECT_BINARY_DIR}/dist/man/${page} @ONLY)
+    set(out ${PROJECT_BINARY_DIR}/dist/man/${page}.gz)
+    add_custom_command(OUTPUT ${out}
+        COMMAND gzip -9nkf ${PROJECT_BINARY_DIR}/dist/man/${page}
+        DEPENDS ${PROJECT_BINARY_DIR}/dist/man/${page}
+        COMMENT "Compressing the manual page ${page}" VERBATIM)
+    list(APPEND kelto_man_pages ${out})
+endforeach()
+add_custom_target(kelto_man_pages ALL DEPENDS ${kelto_man_pages})
+install(FILES ${PROJECT_BINARY_DIR}/dist/man/kelto.1.gz ${PROJECT_BINARY_DIR}/dist/man/kelto-check.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/dist/man/ru/kelto.1.gz
+    ${PROJECT_BINARY_DIR}/dist/man/ru/kelto-check.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
