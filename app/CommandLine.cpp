@@ -53,14 +53,15 @@ void splitPath(const std::string& path, std::string& folder, std::string& name) 
     name = path.substr(slash + 1);
 }
 
-// Fills request's place from one FOLDER or FILE argument, or its error.
+// Fills request's place from one FOLDER or FILE argument, or its error. Messages end in the
+// reason, not the path, so that the error box's full stop never looks like part of a name.
 void placeFromArgument(const std::string& path, StartRequest& request) {
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         const int error = path.empty() ? ENOENT : errno;
         request.error = error == ENOENT || error == ENOTDIR
-                            ? "Folder or test file not found: " + path
-                            : "Cannot open " + path + ": " + systemReason(error);
+                            ? path + ": no such folder or test file"
+                            : path + ": cannot be opened (" + systemReason(error) + ")";
         return;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -70,11 +71,11 @@ void placeFromArgument(const std::string& path, StartRequest& request) {
         return;
     }
     if (!S_ISREG(info.st_mode) || !endsWithKlt(path)) {
-        request.error = "Not a test file (*.klt): " + path;
+        request.error = path + ": not a test file (*.klt)";
         return;
     }
     if (::access(path.c_str(), R_OK) != 0) {
-        request.error = "Cannot read test file " + path + ": " + systemReason(errno);
+        request.error = path + ": the test file cannot be read (" + systemReason(errno) + ")";
         return;
     }
     std::string folder;
@@ -93,13 +94,13 @@ std::string checkFolder(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR
-                   ? "Folder not found: " + folder
-                   : "Cannot open folder " + folder + ": " + systemReason(errno);
+                   ? folder + ": no such folder"
+                   : folder + ": the folder cannot be opened (" + systemReason(errno) + ")";
     if (!S_ISDIR(info.st_mode))
-        return "Not a folder: " + folder;
+        return folder + ": not a folder";
     // The menu lists the folder's entries and the tests open files in it.
     if (::access(folder.c_str(), R_OK | X_OK) != 0)
-        return "Cannot read folder " + folder + ": " + systemReason(errno);
+        return folder + ": the folder cannot be read (" + systemReason(errno) + ")";
     return {};
 }
 

@@ -89,17 +89,17 @@ private slots:
         QTest::addColumn<QString>("error");
 
         QTest::newRow("a missing folder")
-            << QStringList{"$ROOT/none"} << "Folder or test file not found: $ROOT/none";
+            << QStringList{"$ROOT/none"} << "$ROOT/none: no such folder or test file";
         QTest::newRow("a path through a file")
             << QStringList{"$ROOT/tests/a.klt/x"}
-            << "Folder or test file not found: $ROOT/tests/a.klt/x";
-        QTest::newRow("an empty argument") << QStringList{""} << "Folder or test file not found: ";
+            << "$ROOT/tests/a.klt/x: no such folder or test file";
+        QTest::newRow("an empty argument") << QStringList{""} << ": no such folder or test file";
         QTest::newRow("a file that is not a test file")
             << QStringList{"$ROOT/tests/notes.txt"}
-            << "Not a test file (*.klt): $ROOT/tests/notes.txt";
+            << "$ROOT/tests/notes.txt: not a test file (*.klt)";
         QTest::newRow("a pipe named like a test")
             << QStringList{"$ROOT/tests/pipe.klt"}
-            << "Not a test file (*.klt): $ROOT/tests/pipe.klt";
+            << "$ROOT/tests/pipe.klt: not a test file (*.klt)";
         QTest::newRow("two places")
             << QStringList{"a.klt", "B.KLT"}
             << "Too many arguments: give one folder or one test file (kelto --help)";
@@ -127,8 +127,9 @@ private slots:
         QCOMPARE(::mkdir(locked.c_str(), 0), 0);
         const StartRequest request = parseCommandLine({locked});
         ::chmod(locked.c_str(), 0700);
-        QCOMPARE(QString::fromStdString(request.error),
-                 QString::fromStdString("Cannot read folder " + locked + ": Permission denied"));
+        QCOMPARE(
+            QString::fromStdString(request.error),
+            QString::fromStdString(locked + ": the folder cannot be read (Permission denied)"));
         QCOMPARE(QString::fromStdString(checkFolder(locked)), QString());
     }
 
@@ -157,7 +158,7 @@ private slots:
         const StartRequest request = parseCommandLine({"--", "--help"});
         QVERIFY(request.print.empty());
         QCOMPARE(QString::fromStdString(request.error),
-                 QStringLiteral("Folder or test file not found: --help"));
+                 QStringLiteral("--help: no such folder or test file"));
     }
 };
 
