@@ -11,6 +11,8 @@ packages=(
     xvfb xauth x11-apps imagemagick dbus
     libbenchmark-dev
     clang libclang-rt-14-dev
+    desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
+    man-db lintian dpkg-dev file xdotool librsvg2-bin
 )
 
 missing=()
