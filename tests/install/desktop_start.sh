@@ -14,7 +14,7 @@ fi
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/xvfb.sh"
 need_tools Xvfb xdotool import convert timeout
-root=${1:?usage: desktop_start.sh ROOT}
+root=$(cd "${1:?usage: desktop_start.sh ROOT}" && pwd)
 kelto=$root/usr/bin/kelto
 [ -x "$kelto" ] || fail "no program in $root"
 
@@ -28,6 +28,17 @@ before=$(snapshot "$work/tests")
 
 start_xvfb
 cleanups+=(stop_xvfb)
+# What was on the screen when a check failed: the windows, the program's messages, a screenshot.
+on_fail() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        echo "window $id '$(xdotool getwindowname "$id")' $(size_of "$id")"
+    done
+    echo "standard error of the program:"
+    cat "$work/stderr"
+    import -window root "$root/../screen-failed.png" 2>/dev/null &&
+        echo "screenshot: $root/../screen-failed.png"
+}
 
 # Starts the program in the background under a watchdog; its pid in $program, stderr in
 # $work/stderr.
@@ -47,12 +58,47 @@ window() {
 }
 size_of() {
     local WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-    echo "${WIDTH}x$HEIGHT"
+    eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=')"
+    echo "${WIDTH:-0}x${HEIGHT:-0}"
 }
-press() {
-    timeout 10 xdotool windowfocus --sync "$1"
-    xdotool key "$2"
+# The program's windows share one title: the menu is the one of 573 x 221, the error box any
+# other. Waits up to 20 s for a visible one of that kind ("menu" or "box") and prints its id.
+titled() {
+    local kind=$1 tries id
+    for ((tries = 0; tries < 80; tries++)); do
+        for id in $(xdotool search --onlyvisible --name '^Проверка знаний$' 2>/dev/null); do
+            if [ "$(size_of "$id")" = 573x221 ]; then
+                [ "$kind" = menu ] && { echo "$id"; return 0; }
+            else
+                [ "$kind" = box ] && { echo "$id"; return 0; }
+            fi
+        done
+        sleep 0.25
+    done
+    return 1
+}
+# Gives the window the keyboard focus (there is no window manager to do it), waiting up to 10 s.
+focus() {
+    local tries
+    for ((tries = 0; tries < 40; tries++)); do
+        xdotool windowfocus "$1" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.25
+    done
+    fail "window $1 never took the keyboard focus"
+}
+# Presses a key in a window until that window is gone, for up to 5 tries of 3 s.
+close_with() {
+    local id=$1 key=$2 tries i
+    for ((tries = 0; tries < 5; tries++)); do
+        focus "$id"
+        xdotool key "$key"
+        for ((i = 0; i < 30; i++)); do
+            xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$id" || return 0
+            sleep 0.1
+        done
+    done
+    fail "window $id stays after $key"
 }
 
 # The menu lists one row of 17 pixels per test from y = 34; a selected row is drawn in the
@@ -92,9 +138,7 @@ for case in "${cases[@]}"; do
     row=${case#*:}
     cd "$work/empty"
     start "$work/tests/$name"
-    id=$(window '^Проверка знаний$') || true
-    [ -n "$id" ] || fail "kelto $name: no menu"
-    [ "$(size_of "$id")" = 573x221 ] || fail "kelto $name: a window of $(size_of "$id")"
+    id=$(titled menu) || fail "kelto $name: no menu"
     expect_selected "$id" "$count" "$row" "kelto tests/$name"
     kill "$program"
     finish
@@ -107,7 +151,7 @@ id=$(window '^Выберите папку с тестами$') || true
 [ -n "$id" ] || fail "--ask-folder: no folder dialog"
 [ -z "$(xdotool search --onlyvisible --name '^Проверка знаний$' 2>/dev/null)" ] ||
     fail "--ask-folder: the menu is up before a folder was chosen"
-press "$id" Escape
+close_with "$id" Escape
 finish
 [ "$status" -eq 0 ] || fail "--ask-folder, Cancel: status $status"
 [ ! -e "$settings" ] || fail "Cancel wrote the settings"
@@ -117,11 +161,10 @@ finish
 start --ask-folder
 id=$(window '^Выберите папку с тестами$') || true
 [ -n "$id" ] || fail "--ask-folder: no folder dialog the second time"
-timeout 10 xdotool windowfocus --sync "$id"
+focus "$id"
 xdotool type --delay 10 "$work/tests"
 xdotool key Return
-menu=$(window '^Проверка знаний$') || true
-[ -n "$menu" ] || fail "--ask-folder: no menu after the folder was chosen"
+menu=$(titled menu) || fail "--ask-folder: no menu after the folder was chosen"
 expect_selected "$menu" "$count" 0 "--ask-folder $work/tests"
 kill "$program"
 finish
@@ -130,12 +173,9 @@ grep -qx "lastFolder=$work/tests" "$settings" || fail "the chosen folder is not 
 # Typed at a terminal the program never asks, even in an empty folder: it says that the help
 # text is missing, as always, and shows its empty menu.
 start
-box=$(window '^Проверка знаний$') || true
-[ -n "$box" ] || fail "kelto in an empty folder: no window"
-[ "$(size_of "$box")" != 573x221 ] || fail "kelto in an empty folder: no word of the help text"
-press "$box" Return
-menu=$(window '^Проверка знаний$') || true
-[ -n "$menu" ] && [ "$(size_of "$menu")" = 573x221 ] || fail "kelto in an empty folder: no menu"
+box=$(titled box) || fail "kelto in an empty folder: no word of the missing help text"
+close_with "$box" Return
+menu=$(titled menu) || fail "kelto in an empty folder: no menu"
 [ -z "$(xdotool search --name '^Выберите папку с тестами$' 2>/dev/null)" ] ||
     fail "kelto without --ask-folder asked for a folder"
 kill "$program"
@@ -145,10 +185,8 @@ finish
 rm -rf "$HOME"
 mkdir -p "$HOME"
 start "$work/tests/kelto.ref"
-box=$(window '^Проверка знаний$') || true
-[ -n "$box" ] || fail "bad input: no error box"
-[ "$(size_of "$box")" != 573x221 ] || fail "bad input: the menu came up"
-press "$box" Return
+box=$(titled box) || fail "bad input: no error box"
+close_with "$box" Return
 finish
 [ "$status" -eq 2 ] || fail "bad input: status $status"
 grep -qx "kelto: $work/tests/kelto.ref: not a test file (\*.klt)" "$work/stderr" ||

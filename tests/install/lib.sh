@@ -4,6 +4,7 @@ set -euo pipefail
 
 fail() {
     echo "FAIL: $*" >&2
+    if declare -F on_fail >/dev/null; then on_fail >&2 || true; fi
     exit 1
 }
 
@@ -22,9 +23,10 @@ export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 cleanups=()
+# Undone last first: the programs end before their X server.
 on_exit() {
-    local action
-    for action in "${cleanups[@]}"; do eval "$action" || true; done
+    local i
+    for ((i = ${#cleanups[@]} - 1; i >= 0; i--)); do eval "${cleanups[i]}" || true; done
     rm -rf "$work"
 }
 trap on_exit EXIT
