@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QSettings>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,14 +25,14 @@ QSettings settings() {
 }
 
 // Without a display the platform cannot start, and the error box would end the program with a
-// fatal error of its own.
-bool windowsPossible() {
+// fatal error of its own. The toolkit's own -platform option names one that needs none.
+bool windowsPossible(const std::vector<std::string>& args) {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         const char* value = std::getenv(name);
         if (value && *value)
             return true;
     }
-    return false;
+    return std::find(args.begin(), args.end(), "-platform") != args.end();
 }
 
 } // namespace
@@ -48,12 +49,13 @@ int reportBadInput(const std::string& message) {
     return kBadInputStatus;
 }
 
-std::optional<int> endBeforeWindows(const StartRequest& request) {
+std::optional<int> endBeforeWindows(const StartRequest& request,
+                                    const std::vector<std::string>& args) {
     if (!request.print.empty()) {
         std::fputs(request.print.c_str(), stdout);
         return 0;
     }
-    if (!request.error.empty() && !windowsPossible())
+    if (!request.error.empty() && !windowsPossible(args))
         return reportBadInput(request.error);
     return std::nullopt;
 }

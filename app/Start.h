@@ -8,13 +8,16 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Tells the desktop which menu entry and icon the program's windows belong to.
 void nameApplication();
 
 // Before the application object exists: prints help or version, or reports bad input when no
-// window can be shown (no display). Returns the exit status when the program ends here.
-std::optional<int> endBeforeWindows(const StartRequest& request);
+// window can be shown (no display). args are the arguments that request was read from.
+// Returns the exit status when the program ends here.
+std::optional<int> endBeforeWindows(const StartRequest& request,
+                                    const std::vector<std::string>& args);
 
 // With the application object: reports bad input (standard error and the error box), asks for
 // the folder when the request wants that (Cancel ends with 0; the folder chosen is kept for the

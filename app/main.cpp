@@ -22,7 +22,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (const auto status = endBeforeWindows(parseCommandLine(arguments(argc, argv))))
+    const std::vector<std::string> args = arguments(argc, argv);
+    if (const auto status = endBeforeWindows(parseCommandLine(args), args))
         return *status;
     quiz::resetTestState();
     QApplication app(argc, argv);
