@@ -42,16 +42,17 @@ done
 examples=$root/usr/share/doc/kelto/examples
 check() { (cd "$examples" && timeout 60 "$1" </dev/null); }
 check "$root/usr/bin/kelto-check" >"$out/check.json" || fail "kelto-check failed: $(cat "$out/check.json")"
+# One line of JSON per test file.
+grep '^{"file": ' "$out/check.json" >"$out/files.json" || true
 tests=$(find "$examples" -maxdepth 1 -name '*.klt' | wc -l)
-[ "$(grep -c '^{"file": ' "$out/check.json")" -eq "$tests" ] || fail "not every test checked"
+[ "$(wc -l <"$out/files.json")" -eq "$tests" ] || fail "not every test checked: $(cat "$out/check.json")"
 for ext in wmf emf; do
-    grep -q "\"picture\": \"[^\"]*\\.$ext\"" "$out/check.json" || fail "no $ext picture in the samples"
+    grep -q "\"picture\": \"[^\"]*\\.$ext\"" "$out/files.json" || fail "no $ext picture in the samples"
 done
-if grep -v '"warnings": \[\]' "$out/check.json"; then
+if grep -v '"warnings": \[\]' "$out/files.json"; then
     fail "the unpacked kelto-check warns (above)"
 fi
-grep -q '"error": null' "$out/check.json" || fail "no test starts"
-if grep -v '"error": null' "$out/check.json"; then
+if grep -v '"error": null' "$out/files.json"; then
     fail "a sample test would not start (above)"
 fi
 # A copy of the checker without its helper warns about every metafile: the check above can see
