@@ -2,8 +2,9 @@
 # The unpacked program started as a user and the desktop start it, under an X server of the
 # test's own: `kelto FILE.klt` shows the menu of the file's folder with that test selected,
 # `kelto FOLDER` that folder's menu; the desktop entry's option in an empty folder asks for the
-# folder first (Cancel ends with 0, a folder typed in opens its menu and is remembered); bad
-# input ends with 2 and a message, on standard error and in the error box, writing nothing.
+# folder first (Cancel ends with 0, a folder typed in opens its menu and is offered the next
+# time); bad input ends with 2 and a message, on standard error and in the error box, writing
+# nothing.
 # Every wait has a limit, and the program runs under a watchdog.
 # Usage: desktop_start.sh ROOT (the unpacked package).
 # A session bus of its own, as a desktop has: without one, Qt would start a bus daemon of its own
@@ -169,6 +170,18 @@ expect_selected "$menu" "$count" 0 "--ask-folder $work/tests"
 kill "$program"
 finish
 grep -qx "lastFolder=$work/tests" "$settings" || fail "the chosen folder is not kept: $(cat "$settings")"
+
+# The next time the question starts in that folder: Enter at once takes the folder shown. Qt's
+# dialog keeps a last folder of its own; without it only the program's setting can lead there.
+rm -f "$XDG_CONFIG_HOME/QtProject.conf"
+start --ask-folder
+id=$(window '^Выберите папку с тестами$') || true
+[ -n "$id" ] || fail "--ask-folder: no folder dialog the third time"
+close_with "$id" Return
+menu=$(titled menu) || fail "--ask-folder, Enter: no menu of the folder chosen last"
+expect_selected "$menu" "$count" 0 "--ask-folder, Enter at once"
+kill "$program"
+finish
 
 # Typed at a terminal the program never asks, even in an empty folder: it says that the help
 # text is missing, as always, and shows its empty menu.
