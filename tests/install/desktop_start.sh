@@ -53,9 +53,10 @@ finish() {
     status=0
     wait "$program" || status=$?
 }
-# The id of the visible window whose title matches the pattern, waiting up to 20 s.
+# The id of the visible window whose title matches the pattern, waiting up to 30 s (a first
+# start on a fresh machine builds the font cache).
 window() {
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
+    timeout 30 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1
 }
 size_of() {
     local WIDTH HEIGHT
@@ -63,10 +64,10 @@ size_of() {
     echo "${WIDTH:-0}x${HEIGHT:-0}"
 }
 # The program's windows share one title: the menu is the one of 573 x 221, the error box any
-# other. Waits up to 20 s for a visible one of that kind ("menu" or "box") and prints its id.
+# other. Waits up to 30 s for a visible one of that kind ("menu" or "box") and prints its id.
 titled() {
     local kind=$1 tries id
-    for ((tries = 0; tries < 80; tries++)); do
+    for ((tries = 0; tries < 120; tries++)); do
         for id in $(xdotool search --onlyvisible --name '^Проверка знаний$' 2>/dev/null); do
             if [ "$(size_of "$id")" = 573x221 ]; then
                 [ "$kind" = menu ] && { echo "$id"; return 0; }
