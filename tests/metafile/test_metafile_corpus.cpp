@@ -1,0 +1,171 @@
+// The metafile corpus (tests/metafiles): every valid file is drawn by the helper's decoders and
+// compared with its reference PNG, both stretched over the question's 200 x 200 box; every
+// broken file is refused. Rows are named feature/file, so a regression names its feature.
+//
+// KELTO_METAFILE_CORPUS points the test at another corpus folder of the same layout;
+// KELTO_METAFILE_OUT, when set, receives our drawings (for the side-by-side sheet).
+
+#include "metafile/MetafileRender.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+constexpr int kBox = 200;
+// The difference is taken on blocks of kBlock x kBlock pixels: two right drawings differ in
+// antialiasing and in font hinting by a pixel or two, which averaging over a block forgives,
+// while a missing or misplaced shape, a wrong colour or a wrong frame stays visible.
+constexpr int kBlock = 4;
+// Mean absolute difference of the blocks' channels, 0 to 255. Measured on the corpus: right
+// drawings of shapes differ from Inkscape's by at most about 6 (its line widths and text
+// metrics are its own); a lost fill, bitmap or gradient of a tenth of the picture, or a frame
+// shifted by a tenth, costs more than 10.
+constexpr double kDefaultLimit = 10.0;
+
+QString corpusDir() {
+    const QByteArray other = qgetenv("KELTO_METAFILE_CORPUS");
+    return other.isEmpty() ? QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles")
+                           : QString::fromLocal8Bit(other);
+}
+
+// Lines of tab-separated fields, '#' starting a comment line.
+QList<QStringList> readTable(const QString& path) {
+    QList<QStringList> rows;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return rows;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+            rows << line.split(QLatin1Char('\t'));
+    }
+    return rows;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QImage draw(const QString& path) {
+    const QByteArray bytes = readFile(path);
+    const QSize box(kBox, kBox);
+    return path.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive)
+               ? metafile::renderWmf(bytes, box)
+               : metafile::renderEmf(bytes, box);
+}
+
+QImage onWhite(const QImage& image) {
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, image);
+    return out;
+}
+
+double difference(const QImage& ours, const QImage& reference) {
+    const QImage a = onWhite(ours), b = onWhite(reference);
+    double total = 0;
+    int count = 0;
+    for (int by = 0; by + kBlock <= kBox; by += kBlock)
+        for (int bx = 0; bx + kBlock <= kBox; bx += kBlock) {
+            int sa[3] = {}, sb[3] = {};
+            for (int y = by; y < by + kBlock; ++y)
+                for (int x = bx; x < bx + kBlock; ++x) {
+                    const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+                    sa[0] += qRed(pa), sa[1] += qGreen(pa), sa[2] += qBlue(pa);
+                    sb[0] += qRed(pb), sb[1] += qGreen(pb), sb[2] += qBlue(pb);
+                }
+            for (int c = 0; c < 3; ++c)
+                total += std::abs(sa[c] - sb[c]) / double(kBlock * kBlock);
+            count += 3;
+        }
+    return total / count;
+}
+
+// The picture's drawing name: the file name less its producer's prefix and its extension.
+QString drawingOf(const QString& fileName) {
+    const QString base = QFileInfo(fileName).completeBaseName();
+    const qsizetype dash = base.indexOf(QLatin1Char('-'));
+    return dash < 0 ? base : base.mid(dash + 1);
+}
+
+} // namespace
+
+class TestMetafileCorpus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void drawnLikeTheReference_data();
+    void drawnLikeTheReference();
+    void brokenFilesRefused_data();
+    void brokenFilesRefused();
+};
+
+void TestMetafileCorpus::drawnLikeTheReference_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<double>("limit");
+    const QString dir = corpusDir();
+    QHash<QString, QString> features;
+    for (const QStringList& row : readTable(dir + QLatin1String("/features.tsv")))
+        if (row.size() >= 2)
+            features.insert(row[0], row[1]);
+    // Files whose reference is known to be off, with a wider limit and the reason beside it.
+    QHash<QString, double> limits;
+    for (const QStringList& row : readTable(dir + QLatin1String("/limits.tsv")))
+        if (row.size() >= 2)
+            limits.insert(row[0], row[1].toDouble());
+
+    const QStringList files = QDir(dir + QLatin1String("/generated"))
+                                  .entryList({QStringLiteral("*.emf"), QStringLiteral("*.wmf")},
+                                             QDir::Files, QDir::Name);
+    QVERIFY2(!files.isEmpty(), qPrintable(dir + QLatin1String(" holds no metafiles")));
+    for (const QString& name : files) {
+        const QString feature = features.value(drawingOf(name), QStringLiteral("other"));
+        QTest::addRow("%s/%s", qPrintable(feature), qPrintable(name))
+            << dir + QLatin1String("/generated/") + name << limits.value(name, kDefaultLimit);
+    }
+}
+
+void TestMetafileCorpus::drawnLikeTheReference() {
+    QFETCH(QString, file);
+    QFETCH(double, limit);
+    const QString name = QFileInfo(file).fileName();
+    const QImage ours = draw(file);
+    const QByteArray out = qgetenv("KELTO_METAFILE_OUT");
+    if (!out.isEmpty() && !ours.isNull())
+        ours.save(QString::fromLocal8Bit(out) + QLatin1Char('/') + name + QLatin1String(".png"));
+    QVERIFY2(!ours.isNull(), "not drawn: the valid metafile was refused");
+    QCOMPARE(ours.size(), QSize(kBox, kBox));
+
+    const QImage reference(QFileInfo(file).dir().filePath(QStringLiteral("../references/") + name +
+                                                          QLatin1String(".png")));
+    QVERIFY2(!reference.isNull(), "the reference PNG is missing");
+    QCOMPARE(reference.size(), QSize(kBox, kBox));
+    const double d = difference(ours, reference);
+    qInfo("%s: difference %.2f (limit %.1f)", qPrintable(name), d, limit);
+    QVERIFY2(d <= limit, qPrintable(QStringLiteral("differs from the reference by %1, over %2")
+                                        .arg(d, 0, 'f', 2)
+                                        .arg(limit)));
+}
+
+void TestMetafileCorpus::brokenFilesRefused_data() {
+    QTest::addColumn<QString>("file");
+    const QString dir = corpusDir() + QLatin1String("/broken");
+    for (const QString& name : QDir(dir).entryList(
+             {QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(name)) << dir + QLatin1Char('/') + name;
+}
+
+void TestMetafileCorpus::brokenFilesRefused() {
+    QFETCH(QString, file);
+    QVERIFY2(draw(file).isNull(), "a broken metafile was drawn instead of refused");
+}
+
+QTEST_MAIN(TestMetafileCorpus)
+#include "test_metafile_corpus.moc"
