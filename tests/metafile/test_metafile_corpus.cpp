@@ -121,9 +121,9 @@ void TestMetafileCorpus::drawnLikeTheReference_data() {
         if (row.size() >= 2)
             limits.insert(row[0], row[1].toDouble());
 
-    const QStringList files = QDir(dir + QLatin1String("/generated"))
-                                  .entryList({QStringLiteral("*.emf"), QStringLiteral("*.wmf")},
-                                             QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(dir + QLatin1String("/generated"))
+            .entryList({QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDir::Name);
     QVERIFY2(!files.isEmpty(), qPrintable(dir + QLatin1String(" holds no metafiles")));
     for (const QString& name : files) {
         const QString feature = features.value(drawingOf(name), QStringLiteral("other"));
@@ -139,7 +139,8 @@ void TestMetafileCorpus::drawnLikeTheReference() {
     const QImage ours = draw(file);
     const QByteArray out = qgetenv("KELTO_METAFILE_OUT");
     if (!out.isEmpty() && !ours.isNull())
-        ours.save(QString::fromLocal8Bit(out) + QLatin1Char('/') + name + QLatin1String(".png"));
+        onWhite(ours).save(QString::fromLocal8Bit(out) + QLatin1Char('/') + name +
+                           QLatin1String(".png"));
     QVERIFY2(!ours.isNull(), "not drawn: the valid metafile was refused");
     QCOMPARE(ours.size(), QSize(kBox, kBox));
 
@@ -157,8 +158,11 @@ void TestMetafileCorpus::drawnLikeTheReference() {
 void TestMetafileCorpus::brokenFilesRefused_data() {
     QTest::addColumn<QString>("file");
     const QString dir = corpusDir() + QLatin1String("/broken");
-    for (const QString& name : QDir(dir).entryList(
-             {QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDir::Name))
+    const QStringList files = QDir(dir).entryList(
+        {QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QSKIP("this corpus has no broken files");
+    for (const QString& name : files)
         QTest::newRow(qPrintable(name)) << dir + QLatin1Char('/') + name;
 }
 
