@@ -395,13 +395,15 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
         font.setStretch(qBound(1, qRound(100 * gf.width / natural), 4000));
         probe = QFontMetricsF(font);
     }
-    const double k = pixels / kProbe; // image pixels a font unit
+    // Laid out in logical units, then mapped to pixels with the picture's own scale on each
+    // axis: a picture stretched over the box stretches its text too.
+    const double k = em / kProbe; // logical units a font unit
     double width = 0;
     if (advances.empty())
         width = probe.horizontalAdvance(string) * k;
     else
         for (double a : advances)
-            width += a * sx;
+            width += a;
 
     double x = 0, y = 0;
     if ((dc_.textAlign & kTaCenter) == kTaCenter)
@@ -419,6 +421,7 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
     painter_.resetTransform();
     painter_.translate(o);
     painter_.rotate(qRadiansToDegrees(std::atan2(ux.y(), ux.x())) - gf.escapement / 10.0);
+    painter_.scale(sx, sy);
     if (dc_.opaque && !fillBox)
         painter_.fillRect(
             QRectF(x, y - probe.ascent() * k, width, (probe.ascent() + probe.descent()) * k),
@@ -434,15 +437,15 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
             const bool pair = string[i].isHighSurrogate() && i + 1 < string.size();
             painter_.drawText(QPointF(pos / k, y / k), string.mid(i, pair ? 2 : 1));
             if (std::size_t(i) < advances.size())
-                pos += advances[std::size_t(i)] * sx;
+                pos += advances[std::size_t(i)];
             if (pair && std::size_t(i + 1) < advances.size())
-                pos += advances[std::size_t(i + 1)] * sx;
+                pos += advances[std::size_t(i + 1)];
             i += pair ? 1 : 0;
         }
     }
     painter_.restore();
     if (dc_.textAlign & kTaUpdateCp)
-        dc_.position = ref + QPointF(width / sx, 0);
+        dc_.position = ref + QPointF(width, 0);
 }
 
 void GdiCanvas::bitmap(const QRectF& target, const QImage& image, const QRectF& source) {
@@ -553,6 +556,20 @@ void GdiCanvas::selectClipPath(int mode) {
     if (!reasonable(painter_.transform().mapRect(path.controlPointRect())))
         return;
     combineClip(painter_.transform().map(path), mode);
+}
+
+void GdiCanvas::selectClipPath(const QPainterPath& logical, int mode) {
+    apply();
+    if (!reasonable(painter_.transform().mapRect(logical.controlPointRect())))
+        return;
+    combineClip(painter_.transform().map(logical), mode);
+}
+
+void GdiCanvas::fillWith(const QPainterPath& logical, const GdiBrush& brush) {
+    const GdiBrush selected = dc_.brush;
+    dc_.brush = brush;
+    draw(logical, true, false);
+    dc_.brush = selected;
 }
 
 void GdiCanvas::intersectClipRect(const QRectF& box) {

@@ -52,6 +52,7 @@ public:
     void setMapMode(int mode);
     void setWindowOrg(QPointF p);
     void setWindowExt(QSizeF s);
+    void offsetWindowOrg(QPointF by) { dc_.windowOrg += by; }
     void setViewportOrg(QPointF p);
     void setViewportExt(QSizeF s);
     void scaleWindowExt(double xNum, double xDen, double yNum, double yDen);
@@ -102,6 +103,10 @@ public:
     void strokePath();
     void strokeAndFillPath();
     void selectClipPath(int mode);
+    // A clip given as a path in logical units (a metafile's region object).
+    void selectClipPath(const QPainterPath& logical, int mode);
+    // A path in logical units filled with a brush other than the selected one.
+    void fillWith(const QPainterPath& logical, const GdiBrush& brush);
 
     // Clip: logical rectangles, device regions (in device units) and their modes.
     void intersectClipRect(const QRectF& box);
