@@ -273,36 +273,37 @@ void Player::blit(RecordReader& r, quint16 function) {
     const quint64 words = r.size() / 2;
     QRectF target, source;
     quint64 dibAt = 0;
+    // Parameters in the order of the format, the rop being words 0 and 1.
     switch (function) {
     case kDibBitBlt:
-        if (words == 12) { // no bitmap: rop, ySrc, xSrc, reserved, height, width, yDst, xDst
+        if (words == 12) { // no bitmap: ySrc, xSrc, reserved, height, width, yDst, xDst
+            target = QRectF(p(r, 8), p(r, 7), p(r, 6), p(r, 5));
+        } else { // ySrc, xSrc, height, width, yDst, xDst, bitmap
             target = QRectF(p(r, 7), p(r, 6), p(r, 5), p(r, 4));
-        } else {
-            target = QRectF(p(r, 6), p(r, 5), p(r, 4), p(r, 3));
-            source = QRectF(p(r, 2), p(r, 1), target.width(), target.height());
-            dibAt = 6 + 14;
+            source = QRectF(p(r, 3), p(r, 2), target.width(), target.height());
+            dibAt = 6 + 16;
         }
         break;
     case kDibStretchBlt:
-        if (words == 14) {
+        if (words == 14) { // srcHeight, srcWidth, ySrc, xSrc, reserved, destHeight, ..., xDst
+            target = QRectF(p(r, 10), p(r, 9), p(r, 8), p(r, 7));
+        } else { // srcHeight, srcWidth, ySrc, xSrc, destHeight, destWidth, yDst, xDst, bitmap
             target = QRectF(p(r, 9), p(r, 8), p(r, 7), p(r, 6));
-        } else {
-            target = QRectF(p(r, 8), p(r, 7), p(r, 6), p(r, 5));
-            source = QRectF(p(r, 4), p(r, 3), p(r, 2), p(r, 1));
+            source = QRectF(p(r, 5), p(r, 4), p(r, 3), p(r, 2));
             dibAt = 6 + 20;
         }
         break;
-    case kStretchDib:
-        target = QRectF(p(r, 9), p(r, 8), p(r, 7), p(r, 6));
-        source = QRectF(p(r, 5), p(r, 4), p(r, 3), p(r, 2));
+    case kStretchDib: // usage, srcHeight, srcWidth, ySrc, xSrc, destHeight, ..., xDst, bitmap
+        target = QRectF(p(r, 10), p(r, 9), p(r, 8), p(r, 7));
+        source = QRectF(p(r, 6), p(r, 5), p(r, 4), p(r, 3));
         dibAt = 6 + 22;
         break;
-    case kSetDibToDev:
+    case kSetDibToDev: // usage, scans, start, yDib, xDib, height, width, yDest, xDest, bitmap
         target = QRectF(p(r, 8), p(r, 7), p(r, 6), p(r, 5));
         source = QRectF(p(r, 4), p(r, 3), p(r, 6), p(r, 5));
         dibAt = 6 + 18;
         break;
-    default: // PATBLT: rop, height, width, y, x
+    default: // PATBLT: height, width, y, x
         target = QRectF(p(r, 5), p(r, 4), p(r, 3), p(r, 2));
         break;
     }
@@ -452,7 +453,7 @@ void Player::play(RecordReader& r, quint16 function) {
         break;
     }
     case kCreatePen: // style, width (x, y), colour
-        add(penOf(r.u16(6), p(r, 1), colorRef(r, 10)));
+        add(penOf(r.u16(6), p(r, 1), colorRef(r, 12)));
         break;
     case kCreateBrush: {
         GdiBrush b;
