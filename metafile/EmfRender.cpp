@@ -9,7 +9,7 @@
 #include "metafile/GdiCanvas.h"
 #include "metafile/MetafileRender.h"
 
-#include <QHash>
+#include <QRegion>
 
 #include <cmath>
 #include <variant>
@@ -354,9 +354,18 @@ QPainterPath Player::region(RecordReader& r, quint64 at, quint64 length) {
     if (r.bad() || length < 32 || !r.fits(at, length) || !r.fitsArray(at + 32, count, 16) ||
         32 + quint64(count) * 16 > length)
         return path;
+    // Joined as a QRegion: joining rectangles as paths costs without bound. A region of more
+    // rectangles than any drawing needs stands as its bounds.
+    constexpr quint32 kMaxRects = 4096;
+    if (count > kMaxRects) {
+        path.addRect(r.rectL(at + 16).normalized());
+        return path;
+    }
+    QRegion joined;
     for (quint32 i = 0; i < count; ++i)
-        path.addRect(r.rectL(at + 32 + quint64(i) * 16).normalized());
-    return path.simplified();
+        joined += r.rectL(at + 32 + quint64(i) * 16).normalized().toRect();
+    path.addRegion(joined);
+    return path;
 }
 
 void Player::store(quint32 index, Object object) {

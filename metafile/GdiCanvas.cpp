@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace metafile {
@@ -178,7 +179,8 @@ QPen GdiCanvas::pen() const {
     const double scale = std::sqrt(std::abs(t.determinant()));
     // Widths below a pixel draw as one pixel, as on the device.
     const bool cosmetic = !(p.width * scale >= 1.0);
-    pen.setWidthF(cosmetic ? 0.0 : p.width);
+    // A width beyond any picture (from a broken file) is kept within what QPen takes.
+    pen.setWidthF(cosmetic ? 0.0 : std::min(p.width, 1e8));
     pen.setCosmetic(cosmetic);
     if (!p.dashes.isEmpty() && p.width > 0) {
         QList<qreal> pattern;
@@ -392,7 +394,7 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
         return;
     if (gf.width > 0 && probe.averageCharWidth() > 0) {
         const double natural = probe.averageCharWidth() * em / kProbe;
-        font.setStretch(qBound(1, qRound(100 * gf.width / natural), 4000));
+        font.setStretch(int(std::clamp(100 * gf.width / natural, 1.0, 4000.0)));
         probe = QFontMetricsF(font);
     }
     // Laid out in logical units, then mapped to pixels with the picture's own scale on each
@@ -521,7 +523,20 @@ void GdiCanvas::strokeAndFillPath() {
     dc_.path = QPainterPath();
 }
 
-void GdiCanvas::combineClip(const QPainterPath& imagePath, int mode) {
+void GdiCanvas::combineClip(const QPainterPath& given, int mode) {
+    // Path operations cost more than linearly in the elements: a clip more complex than any
+    // drawing's stands as its bounds.
+    constexpr int kMaxElements = 8192;
+    QPainterPath imagePath = given;
+    if (imagePath.elementCount() > kMaxElements) {
+        imagePath = QPainterPath();
+        imagePath.addRect(given.boundingRect());
+    }
+    if (dc_.clip && dc_.clip->elementCount() > kMaxElements) {
+        const QRectF bounds = dc_.clip->boundingRect();
+        dc_.clip = QPainterPath();
+        dc_.clip->addRect(bounds);
+    }
     QPainterPath whole;
     whole.addRect(QRectF(QPointF(0, 0), QSizeF(image_.size())));
     const QPainterPath current = dc_.clip ? *dc_.clip : whole;

@@ -10,6 +10,7 @@
 #include "metafile/MetafileRender.h"
 
 #include <QPainterPath>
+#include <QRegion>
 
 #include <cmath>
 #include <variant>
@@ -247,9 +248,13 @@ void Player::text(RecordReader& r, QPointF at, quint64 textAt, quint32 count, qu
     c_.text(at, string, advances, box, opaque);
 }
 
-// A region object: a header with its bounds, then scans of x pairs, in logical units.
+// A region object: a header with its bounds, then scans of x pairs, in logical units. The
+// rectangles are joined as a QRegion: joining them as paths costs without bound.
 Region Player::region(RecordReader& r) {
     Region region;
+    QRegion joined;
+    constexpr quint32 kMaxRects = 4096;
+    quint32 rects = 0;
     const quint16 scans = r.u16(6 + 10);
     quint64 at = 6 + 22;
     for (quint32 s = 0; s < scans && !r.bad(); ++s) {
@@ -259,11 +264,18 @@ Region Player::region(RecordReader& r) {
         for (quint32 i = 0; i + 1 < count; i += 2) {
             const double left = qint16(r.u16(at + 6 + quint64(i) * 2));
             const double right = qint16(r.u16(at + 8 + quint64(i) * 2));
-            region.path.addRect(QRectF(QPointF(left, qint16(top)), QPointF(right, qint16(bottom))));
+            if (++rects > kMaxRects) { // more than any drawing needs: the region's bounds
+                Region bounds;
+                bounds.path.addRect(QRectF(QPointF(p(r, 7), p(r, 8)), QPointF(p(r, 9), p(r, 10))));
+                return bounds;
+            }
+            joined += QRectF(QPointF(left, qint16(top)), QPointF(right, qint16(bottom)))
+                          .normalized()
+                          .toRect();
         }
         at += 6 + quint64(count) * 2 + 2;
     }
-    region.path = region.path.simplified();
+    region.path.addRegion(joined);
     return region;
 }
 

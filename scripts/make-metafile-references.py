@@ -22,6 +22,10 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX = 200
+# The files whose reference is LibreOffice's drawing, and those among them that still take
+# Inkscape's (see above).
+LIBREOFFICE_DRAWS = "lo-"
+INKSCAPE_STILL = {"lo-transparency.emf"}
 DPI = 200
 A4 = (210.0, 297.0)
 
@@ -47,8 +51,32 @@ def inkscape(path, out, home):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True, timeout=120)
 
 
+def without_escapes(path, work):
+    """A copy of a WMF without its escape records (a producer's private data), else the path."""
+    data = open(path, "rb").read()
+    start = 22 if data[:4] == b"\xd7\xcd\xc6\x9a" else 0
+    if not path.endswith(".wmf") or len(data) < start + 18:
+        return path
+    out, at = bytearray(data[:start + 18]), start + 18
+    while at + 6 <= len(data):
+        words, function = struct.unpack_from("<IH", data, at)
+        if words < 3:
+            return path
+        if function != 0x0626:
+            out += data[at:at + words * 2]
+        if function == 0:
+            break
+        at += words * 2
+    copy = os.path.join(work, "plain", os.path.basename(path))
+    os.makedirs(os.path.dirname(copy), exist_ok=True)
+    with open(copy, "wb") as f:
+        f.write(out)
+    return copy
+
+
 def libreoffice(path, out, home, work):
     size = frame_mm(path)
+    path = without_escapes(path, work)
     if not size or not (0 < size[0] <= A4[0] and 0 < size[1] <= A4[1]):
         return False
     scale = DPI / 25.4
@@ -86,7 +114,8 @@ def main():
             ink, lo = os.path.join(tmp, "ink.png"), os.path.join(tmp, "lo.png")
             inkscape(path, ink, tmp)
             has_lo = libreoffice(path, lo, tmp, tmp)
-            chosen = lo if name.startswith("lo-") and has_lo else ink
+            wanted = name.startswith(LIBREOFFICE_DRAWS) and name not in INKSCAPE_STILL
+            chosen = lo if wanted and has_lo else ink
             os.replace(chosen, os.path.join(refs, name + ".png"))
             other = ink if chosen == lo else lo
             if has_lo and os.path.exists(other):

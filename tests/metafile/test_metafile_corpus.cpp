@@ -149,7 +149,11 @@ void TestMetafileCorpus::drawnLikeTheReference() {
     QVERIFY2(!reference.isNull(), "the reference PNG is missing");
     QCOMPARE(reference.size(), QSize(kBox, kBox));
     const double d = difference(ours, reference);
-    qInfo("%s: difference %.2f (limit %.1f)", qPrintable(name), d, limit);
+    QImage blank(reference.size(), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    const double empty = difference(blank, reference);
+    qInfo("%s: difference %.2f (limit %.1f, an empty picture %.2f)", qPrintable(name), d, limit,
+          empty);
     QVERIFY2(d <= limit, qPrintable(QStringLiteral("differs from the reference by %1, over %2")
                                         .arg(d, 0, 'f', 2)
                                         .arg(limit)));
