@@ -419,11 +419,14 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
     else
         y = probe.ascent() * k;
 
+    // The text's own frame (x along the baseline, y down the glyphs) in logical units: turned by
+    // the escapement as seen on the device, and upright whichever way the mapping turns the y
+    // axis; then mapped like every other shape, so a stretched picture stretches its text.
+    const double upright = t.determinant() < 0 ? -1 : 1;
     painter_.save();
-    painter_.resetTransform();
-    painter_.translate(o);
-    painter_.rotate(qRadiansToDegrees(std::atan2(ux.y(), ux.x())) - gf.escapement / 10.0);
-    painter_.scale(sx, sy);
+    painter_.setTransform(QTransform().rotate(-gf.escapement / 10.0) *
+                          QTransform::fromScale(1, upright) * QTransform::fromTranslate(ref.x(), ref.y()) *
+                          t);
     if (dc_.opaque && !fillBox)
         painter_.fillRect(
             QRectF(x, y - probe.ascent() * k, width, (probe.ascent() + probe.descent()) * k),
