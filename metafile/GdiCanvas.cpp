@@ -425,8 +425,8 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
     const double upright = t.determinant() < 0 ? -1 : 1;
     painter_.save();
     painter_.setTransform(QTransform().rotate(-gf.escapement / 10.0) *
-                          QTransform::fromScale(1, upright) * QTransform::fromTranslate(ref.x(), ref.y()) *
-                          t);
+                          QTransform::fromScale(1, upright) *
+                          QTransform::fromTranslate(ref.x(), ref.y()) * t);
     if (dc_.opaque && !fillBox)
         painter_.fillRect(
             QRectF(x, y - probe.ascent() * k, width, (probe.ascent() + probe.descent()) * k),

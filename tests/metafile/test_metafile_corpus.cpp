@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
 #include <QPainter>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -21,11 +23,15 @@ constexpr int kBox = 200;
 // antialiasing and in font hinting by a pixel or two, which averaging over a block forgives,
 // while a missing or misplaced shape, a wrong colour or a wrong frame stays visible.
 constexpr int kBlock = 4;
-// Mean absolute difference of the blocks' channels, 0 to 255. Measured on the corpus: right
-// drawings of shapes differ from Inkscape's by at most about 6 (its line widths and text
-// metrics are its own); a lost fill, bitmap or gradient of a tenth of the picture, or a frame
-// shifted by a tenth, costs more than 10.
-constexpr double kDefaultLimit = 10.0;
+// The difference is the mean absolute difference of the blocks' channels, 0 to 255. A file
+// passes when its drawing is nearer to the reference than kShareOfEmpty of the way an empty
+// (white) picture is, and never further than kLimit. Measured on the corpus: right drawings
+// differ from their references by at most 0.17 of the empty picture's difference (glyph
+// shapes and dot patterns of two renderers) and by at most 5.1 (Inkscape draws the dotted pen
+// finer); losing a quarter of the ink, a text line, a bitmap or a gradient, or a frame off by a
+// few pixels, fails.
+constexpr double kShareOfEmpty = 0.25;
+constexpr double kLimit = 6.0;
 
 QString corpusDir() {
     const QByteArray other = qgetenv("KELTO_METAFILE_CORPUS");
@@ -109,18 +115,11 @@ private slots:
 
 void TestMetafileCorpus::drawnLikeTheReference_data() {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<double>("limit");
     const QString dir = corpusDir();
     QHash<QString, QString> features;
     for (const QStringList& row : readTable(dir + QLatin1String("/features.tsv")))
         if (row.size() >= 2)
             features.insert(row[0], row[1]);
-    // Files whose reference is known to be off, with a wider limit and the reason beside it.
-    QHash<QString, double> limits;
-    for (const QStringList& row : readTable(dir + QLatin1String("/limits.tsv")))
-        if (row.size() >= 2)
-            limits.insert(row[0], row[1].toDouble());
-
     const QStringList files =
         QDir(dir + QLatin1String("/generated"))
             .entryList({QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDir::Name);
@@ -128,13 +127,12 @@ void TestMetafileCorpus::drawnLikeTheReference_data() {
     for (const QString& name : files) {
         const QString feature = features.value(drawingOf(name), QStringLiteral("other"));
         QTest::addRow("%s/%s", qPrintable(feature), qPrintable(name))
-            << dir + QLatin1String("/generated/") + name << limits.value(name, kDefaultLimit);
+            << dir + QLatin1String("/generated/") + name;
     }
 }
 
 void TestMetafileCorpus::drawnLikeTheReference() {
     QFETCH(QString, file);
-    QFETCH(double, limit);
     const QString name = QFileInfo(file).fileName();
     const QImage ours = draw(file);
     const QByteArray out = qgetenv("KELTO_METAFILE_OUT");
@@ -152,7 +150,8 @@ void TestMetafileCorpus::drawnLikeTheReference() {
     QImage blank(reference.size(), QImage::Format_RGB32);
     blank.fill(Qt::white);
     const double empty = difference(blank, reference);
-    qInfo("%s: difference %.2f (limit %.1f, an empty picture %.2f)", qPrintable(name), d, limit,
+    const double limit = std::min(kLimit, kShareOfEmpty * empty);
+    qInfo("%s: difference %.2f (limit %.2f, an empty picture %.2f)", qPrintable(name), d, limit,
           empty);
     QVERIFY2(d <= limit, qPrintable(QStringLiteral("differs from the reference by %1, over %2")
                                         .arg(d, 0, 'f', 2)
