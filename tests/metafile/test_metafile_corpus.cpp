@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <QPainter>
+#include <QtEndian>
 #include <QtTest>
 #include <algorithm>
 
@@ -111,6 +112,7 @@ private slots:
     void drawnLikeTheReference();
     void brokenFilesRefused_data();
     void brokenFilesRefused();
+    void headerDescriptionIsNoExtension();
 };
 
 void TestMetafileCorpus::drawnLikeTheReference_data() {
@@ -172,6 +174,39 @@ void TestMetafileCorpus::brokenFilesRefused_data() {
 void TestMetafileCorpus::brokenFilesRefused() {
     QFETCH(QString, file);
     QVERIFY2(draw(file).isNull(), "a broken metafile was drawn instead of refused");
+}
+
+// The EMF header's own size is the smaller of its record size and the description's offset: a
+// description that starts at offset 88 fills the place of the header's extension, and its
+// characters are not a pixel format's size and offset.
+void TestMetafileCorpus::headerDescriptionIsNoExtension() {
+    const QByteArray original =
+        readFile(QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles/generated/ink-shapes.emf"));
+    QVERIFY(original.size() > 108);
+    const auto u32 = [](const QByteArray& b, qsizetype at) {
+        return qFromLittleEndian<quint32>(b.constData() + at);
+    };
+    const auto put32 = [](QByteArray& b, qsizetype at, quint32 v) {
+        qToLittleEndian<quint32>(v, b.data() + at);
+    };
+    const quint32 headerSize = u32(original, 4);
+    // "Kelto" and "Test", each ended by a zero, then a zero: read as cbPixelFormat and
+    // offPixelFormat these would be 0x0065004B and 0x006F0074, far past the record.
+    // Fourteen characters: records stay whole words.
+    const QString text =
+        QStringLiteral("Kelto") + QChar(0) + QStringLiteral("Test") + QString(4, QChar(0));
+    QByteArray description(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QByteArray file = original.left(88) + description + original.mid(headerSize);
+    put32(file, 4, quint32(88 + description.size()));
+    put32(file, 48, quint32(file.size()));
+    put32(file, 60, quint32(text.size()));
+    put32(file, 64, 88);
+    QCOMPARE(u32(file, 88), 0x0065004Bu);
+
+    const QSize box(kBox, kBox);
+    const QImage expected = metafile::renderEmf(original, box);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(metafile::renderEmf(file, box), expected);
 }
 
 QTEST_MAIN(TestMetafileCorpus)
