@@ -249,14 +249,18 @@ void Player::text(RecordReader& r, QPointF at, quint64 textAt, quint32 count, qu
 }
 
 // A region object: a header with its bounds, then scans of x pairs, in logical units. The
-// rectangles are joined as a QRegion: joining them as paths costs without bound.
+// format gives its object count four bytes; libUEMF, whose test files its own renderer draws,
+// writes two, and then the region's size (the record's rest) stands one word earlier: the size
+// tells which. The rectangles are joined as a QRegion: joining them as paths costs without bound.
 Region Player::region(RecordReader& r) {
     Region region;
     QRegion joined;
     constexpr quint32 kMaxRects = 4096;
     quint32 rects = 0;
-    const quint16 scans = r.u16(6 + 10);
-    quint64 at = 6 + 22;
+    const quint64 shift = r.u16(6 + 6) == r.size() - 6 ? 2 : 0; // the short header
+    const quint16 scans = r.u16(6 + 10 - shift);
+    const int boundsWord = shift ? 6 : 7;
+    quint64 at = 6 + 22 - shift;
     for (quint32 s = 0; s < scans && !r.bad(); ++s) {
         const quint16 count = r.u16(at), top = r.u16(at + 2), bottom = r.u16(at + 4);
         if (r.bad() || !r.fitsArray(at + 6, count, 2))
@@ -266,7 +270,8 @@ Region Player::region(RecordReader& r) {
             const double right = qint16(r.u16(at + 8 + quint64(i) * 2));
             if (++rects > kMaxRects) { // more than any drawing needs: the region's bounds
                 Region bounds;
-                bounds.path.addRect(QRectF(QPointF(p(r, 7), p(r, 8)), QPointF(p(r, 9), p(r, 10))));
+                bounds.path.addRect(QRectF(QPointF(p(r, boundsWord), p(r, boundsWord + 1)),
+                                           QPointF(p(r, boundsWord + 2), p(r, boundsWord + 3))));
                 return bounds;
             }
             joined += QRectF(QPointF(left, qint16(top)), QPointF(right, qint16(bottom)))
