@@ -432,15 +432,17 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
             QRectF(x, y - probe.ascent() * k, width, (probe.ascent() + probe.descent()) * k),
             dc_.bkColor);
     painter_.scale(k, k);
-    painter_.setFont(font);
-    painter_.setPen(dc_.textColor);
+    // Glyphs are filled as outlines: Qt's glyph cache renders bitmaps of transformed glyphs
+    // with FreeType, which fails (and Qt reads a null bitmap) for the sizes and shears that a
+    // broken picture can ask for.
+    QPainterPath glyphs;
     if (advances.empty()) {
-        painter_.drawText(QPointF(x / k, y / k), string);
+        glyphs.addText(QPointF(x / k, y / k), font, string);
     } else {
         double pos = x;
         for (qsizetype i = 0; i < string.size(); ++i) {
             const bool pair = string[i].isHighSurrogate() && i + 1 < string.size();
-            painter_.drawText(QPointF(pos / k, y / k), string.mid(i, pair ? 2 : 1));
+            glyphs.addText(QPointF(pos / k, y / k), font, string.mid(i, pair ? 2 : 1));
             if (std::size_t(i) < advances.size())
                 pos += advances[std::size_t(i)];
             if (pair && std::size_t(i + 1) < advances.size())
@@ -448,6 +450,7 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
             i += pair ? 1 : 0;
         }
     }
+    painter_.fillPath(glyphs, dc_.textColor);
     painter_.restore();
     if (dc_.textAlign & kTaUpdateCp)
         dc_.position = ref + QPointF(width, 0);
