@@ -245,9 +245,7 @@ void GdiCanvas::moveTo(QPointF p) {
 
 void GdiCanvas::lineTo(QPointF p) {
     if (dc_.inPath) {
-        if (dc_.path.elementCount() == 0)
-            dc_.path.moveTo(dc_.position);
-        dc_.path.lineTo(p);
+        figure().lineTo(p);
     } else {
         QPainterPath line(dc_.position);
         line.lineTo(p);
@@ -256,9 +254,22 @@ void GdiCanvas::lineTo(QPointF p) {
     dc_.position = p;
 }
 
+QPainterPath& GdiCanvas::figure() {
+    if (dc_.path.elementCount() == 0 || dc_.path.currentPosition() != dc_.position)
+        dc_.path.moveTo(dc_.position);
+    return dc_.path;
+}
+
 void GdiCanvas::polyline(const QPolygonF& points, bool fromCurrent) {
     if (points.isEmpty())
         return;
+    if (fromCurrent && dc_.inPath) { // the open figure goes on from the current position
+        QPainterPath& path = figure();
+        for (const QPointF& p : points)
+            path.lineTo(p);
+        dc_.position = points.last();
+        return;
+    }
     QPainterPath path(fromCurrent ? dc_.position : points.first());
     for (qsizetype i = fromCurrent ? 0 : 1; i < points.size(); ++i)
         path.lineTo(points[i]);
@@ -271,6 +282,13 @@ void GdiCanvas::polybezier(const QPolygonF& points, bool fromCurrent) {
     const qsizetype first = fromCurrent ? 0 : 1;
     if (points.size() < first + 3)
         return;
+    if (fromCurrent && dc_.inPath) {
+        QPainterPath& path = figure();
+        for (qsizetype i = 0; i + 2 < points.size(); i += 3)
+            path.cubicTo(points[i], points[i + 1], points[i + 2]);
+        dc_.position = path.currentPosition();
+        return;
+    }
     QPainterPath path(fromCurrent ? dc_.position : points.first());
     for (qsizetype i = first; i + 2 < points.size(); i += 3)
         path.cubicTo(points[i], points[i + 1], points[i + 2]);
@@ -450,6 +468,12 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
             i += pair ? 1 : 0;
         }
     }
+    // Outlines carry no decorations: the lines are drawn as the font's metrics place them.
+    if (gf.underline)
+        glyphs.addRect(QRectF(x / k, y / k + probe.underlinePos(), width / k, probe.lineWidth()));
+    if (gf.strikeOut)
+        glyphs.addRect(QRectF(x / k, y / k - probe.strikeOutPos(), width / k, probe.lineWidth()));
+    glyphs.setFillRule(Qt::WindingFill);
     painter_.fillPath(glyphs, dc_.textColor);
     painter_.restore();
     if (dc_.textAlign & kTaUpdateCp)
@@ -498,7 +522,6 @@ void GdiCanvas::gradientTriangle(const QPolygonF& corners, QColor mean) {
 void GdiCanvas::beginPath() {
     dc_.inPath = true;
     dc_.path = QPainterPath();
-    dc_.path.moveTo(dc_.position);
 }
 
 void GdiCanvas::abortPath() {

@@ -141,6 +141,7 @@ private:
     void draw(const QPainterPath& path, bool fill, bool stroke);
     void shape(const QPainterPath& path, bool fill, bool connect = false);
     void combineClip(const QPainterPath& imagePath, int mode);
+    QPainterPath& figure(); // the path bracket's open figure, at the current position
 
     QImage& image_;
     QPainter painter_;

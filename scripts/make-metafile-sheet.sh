@@ -18,4 +18,6 @@ for ref in "$root"/tests/metafiles/references/*.png; do
     tiles+=(-label "$name" "$ref" -label "kelto" "$mine")
 done
 montage -background white -font DejaVu-Sans -pointsize 11 "${tiles[@]}" \
-    -tile 8x -geometry 200x200+4+4 -bordercolor '#999' -border 1 "$out"
+    -tile 8x -geometry 200x200+4+4 -bordercolor "#999" -border 1 "$ours/sheet.png"
+# A palette of 256 colours (dithered) keeps the sheet small.
+convert "$ours/sheet.png" -colors 256 -define png:compression-level=9 "PNG8:$out"
