@@ -19,7 +19,7 @@ namespace metafile {
 struct GdiFont {
     double height = 12; // logical units; negative: the em height, positive: the cell height
     double width = 0;
-    int escapement = 0; // tenths of a degree, counter-clockwise
+    double escapement = 0; // tenths of a degree, counter-clockwise
     int weight = 400;
     bool italic = false, underline = false, strikeOut = false;
     unsigned charSet = 1;
