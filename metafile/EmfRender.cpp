@@ -743,6 +743,21 @@ void Player::play(RecordReader& r, quint32 type) {
     case kSelectClipPath:
         c_.selectClipPath(int(r.u32(8)));
         break;
+    case kFillRgn: { // bounds, region size, brush, region
+        const quint32 length = r.u32(24), index = r.u32(28);
+        const Object object = (index & 0x80000000u)     ? stockObject(index & 0x7FFFFFFFu)
+                              : index < objects_.size() ? objects_[index]
+                                                        : Object{};
+        if (const auto* brush = std::get_if<GdiBrush>(&object); brush && !r.bad())
+            c_.fillDeviceRegion(region(r, 32, length), *brush);
+        break;
+    }
+    case kPaintRgn: { // bounds, region size, region: with the selected brush
+        const quint32 length = r.u32(24);
+        if (!r.bad())
+            c_.fillDeviceRegion(region(r, 28, length), c_.brush());
+        break;
+    }
     case kExtSelectClipRgn: {
         const quint32 length = r.u32(8), mode = r.u32(12);
         if (r.bad())

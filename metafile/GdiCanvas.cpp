@@ -198,7 +198,7 @@ QPen GdiCanvas::pen() const {
     return pen;
 }
 
-QBrush GdiCanvas::brush() const {
+QBrush GdiCanvas::qtBrush() const {
     const GdiBrush& b = dc_.brush;
     if (b.none)
         return Qt::NoBrush;
@@ -220,7 +220,7 @@ void GdiCanvas::draw(const QPainterPath& shapePath, bool fill, bool stroke) {
     if (fill && !dc_.brush.none) {
         if (dc_.brush.style != Qt::SolidPattern && dc_.brush.pattern.isNull() && dc_.opaque)
             painter_.fillPath(path, dc_.bkColor); // a hatch on an opaque background
-        painter_.fillPath(path, brush());
+        painter_.fillPath(path, qtBrush());
     }
     if (stroke && !dc_.pen.none)
         painter_.strokePath(path, pen());
@@ -493,7 +493,7 @@ void GdiCanvas::fillRect(const QRectF& box, int rop) {
         return;
     if (rop == 1) {
         if (!dc_.brush.none)
-            painter_.fillRect(box.normalized(), brush());
+            painter_.fillRect(box.normalized(), qtBrush());
     } else {
         painter_.fillRect(box.normalized(), rop == 2 ? Qt::black : Qt::white);
     }
@@ -613,6 +613,20 @@ void GdiCanvas::fillWith(const QPainterPath& logical, const GdiBrush& brush) {
     const GdiBrush selected = dc_.brush;
     dc_.brush = brush;
     draw(logical, true, false);
+    dc_.brush = selected;
+}
+
+void GdiCanvas::fillDeviceRegion(const QPainterPath& device, const GdiBrush& brush) {
+    apply();
+    const QPainterPath image = deviceToImage_.map(device);
+    if (brush.none || !reasonable(image.controlPointRect()))
+        return;
+    const GdiBrush selected = dc_.brush;
+    dc_.brush = brush;
+    painter_.save();
+    painter_.resetTransform();
+    painter_.fillPath(image, qtBrush());
+    painter_.restore();
     dc_.brush = selected;
 }
 

@@ -62,6 +62,7 @@ public:
     void setPen(const GdiPen& pen) { dc_.pen = pen; }
     void setBrush(const GdiBrush& brush) { dc_.brush = brush; }
     void setFont(const GdiFont& font) { dc_.font = font; }
+    const GdiBrush& brush() const { return dc_.brush; }
     void setTextColor(QColor c) { dc_.textColor = c; }
     void setBkColor(QColor c) { dc_.bkColor = c; }
     void setBkMode(int mode) { dc_.opaque = mode == 2; }
@@ -107,6 +108,8 @@ public:
     void selectClipPath(const QPainterPath& logical, int mode);
     // A path in logical units filled with a brush other than the selected one.
     void fillWith(const QPainterPath& logical, const GdiBrush& brush);
+    // A region in device units filled with a brush (EMF's region records).
+    void fillDeviceRegion(const QPainterPath& device, const GdiBrush& brush);
 
     // Clip: logical rectangles, device regions (in device units) and their modes.
     void intersectClipRect(const QRectF& box);
@@ -137,7 +140,7 @@ private:
     QTransform pageToDevice() const;
     void apply(); // the transform and clip of the DC onto the painter
     QPen pen() const;
-    QBrush brush() const;
+    QBrush qtBrush() const;
     void draw(const QPainterPath& path, bool fill, bool stroke);
     void shape(const QPainterPath& path, bool fill, bool connect = false);
     void combineClip(const QPainterPath& imagePath, int mode);
