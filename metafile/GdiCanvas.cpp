@@ -13,6 +13,7 @@
 namespace metafile {
 namespace {
 
+constexpr double kMaxPenWidth = 10000; // QPen refuses widths from somewhere below 1e5
 constexpr int kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5;
 constexpr unsigned kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24;
 
@@ -179,8 +180,8 @@ QPen GdiCanvas::pen() const {
     const double scale = std::sqrt(std::abs(t.determinant()));
     // Widths below a pixel draw as one pixel, as on the device.
     const bool cosmetic = !(p.width * scale >= 1.0);
-    // A width beyond any picture (from a broken file) is kept within what QPen takes.
-    pen.setWidthF(cosmetic ? 0.0 : std::min(p.width, 1e8));
+    // QPen takes widths up to a few ten thousands; wider pens are stroked in pixels (draw).
+    pen.setWidthF(cosmetic ? 0.0 : std::min(p.width, kMaxPenWidth));
     pen.setCosmetic(cosmetic);
     if (!p.dashes.isEmpty() && p.width > 0) {
         QList<qreal> pattern;
@@ -222,8 +223,20 @@ void GdiCanvas::draw(const QPainterPath& shapePath, bool fill, bool stroke) {
             painter_.fillPath(path, dc_.bkColor); // a hatch on an opaque background
         painter_.fillPath(path, qtBrush());
     }
-    if (stroke && !dc_.pen.none)
-        painter_.strokePath(path, pen());
+    if (stroke && !dc_.pen.none) {
+        QPen p = pen();
+        if (dc_.pen.width <= kMaxPenWidth || p.isCosmetic()) {
+            painter_.strokePath(path, p);
+        } else { // a pen wider than QPen takes, in logical units: its width in pixels
+            const QTransform t = painter_.transform();
+            p.setWidthF(
+                std::min(dc_.pen.width * std::sqrt(std::abs(t.determinant())), kMaxPenWidth));
+            painter_.save();
+            painter_.resetTransform();
+            painter_.strokePath(t.map(path), p);
+            painter_.restore();
+        }
+    }
 }
 
 void GdiCanvas::shape(const QPainterPath& path, bool fill, bool connect) {
