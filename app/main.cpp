@@ -3,12 +3,14 @@
 
 #include "forms/Startup.h"
 #include "platform/Look.h"
+#include "platform/SessionBus.h"
 #include "quiz/TestState.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     quiz::resetTestState();
+    platform::noSessionBusLaunch();
     QApplication app(argc, argv);
     platform::applyLook(app);
     createForms();

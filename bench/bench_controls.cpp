@@ -1,7 +1,8 @@
 // A full repaint of each painted control against what Qt would do for the same picture, both
 // measured in the same run, alone and in turn; the ratios (ours / Qt's) are printed at the end.
+// Every picture is drawn through its widget's paint event (QWidget::render).
 //   bar:   the question window's 485 x 25 bar   vs a QProgressBar in the Windows style
-//   gauge: the results window's 200 x 200 pie   vs an antialiased QPainter::drawPie plus its fill
+//   gauge: the results window's 200 x 200 pie   vs a widget painting an antialiased drawPie
 //   label: a shadowed heading                    vs two repaints of a QLabel with the same text
 #include "controls/crGauge.h"
 #include "controls/crLabel.h"
@@ -63,22 +64,27 @@ struct GaugeScene {
         gauge.setBackColor(clRed);
         gauge.setProgress(70);
     }
-    void paint() {
-        QPainter painter(&image);
-        gauge.paintGauge(painter);
-    }
+    void paint() { gauge.render(&image); }
 };
 
-struct QtPieScene {
-    QImage image{200, 200, QImage::Format_ARGB32_Premultiplied};
-    void paint() {
-        QPainter painter(&image);
-        painter.fillRect(QRect(0, 0, 200, 200), toQColor(clBtnFace));
+// The same pie as Qt draws it, with its fill and ring.
+class QtPie : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), toQColor(clBtnFace));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::black);
         painter.setBrush(toQColor(clLime));
         painter.drawPie(QRectF(0.5, 0.5, 199, 199), 90 * 16, -252 * 16);
     }
+};
+
+struct QtPieScene {
+    QtPie pie;
+    QImage image{200, 200, QImage::Format_ARGB32_Premultiplied};
+    QtPieScene() { pie.resize(200, 200); }
+    void paint() { pie.render(&image); }
 };
 
 const QString Heading = QStringLiteral("Выбери тему:");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loading and parsing a 100 MB test file in a fresh process, against mapping it and splitting
 # it into lines with memchr in a fresh process. Prints the median times, the time ratio and the
-# peak memory against the file's size. Usage: bench/bench_parse.sh [BIN_DIR] [MEGABYTES] [RUNS]
+# peak memory against the file's size. The load is the program's own: the open that refuses
+# anything but a regular file, the bounded read, the split and the parse. Usage: bench/bench_parse.sh [BIN_DIR] [MEGABYTES] [RUNS]
 set -euo pipefail
 bin=${1:-build/bin}
 megabytes=${2:-100}
@@ -32,6 +33,6 @@ awk -v l="$load_s" -v s="$split_s" -v p="$load_peak" -v g="$load_growth" -v f="$
     printf "load and parse:  %.3f s\n", l
     printf "map and split:   %.3f s\n", s
     printf "time ratio (load / split):            %.2f  (goal <= 2)\n", l / s
-    printf "peak memory of the process / file:    %.2f  (goal <= 2)\n", p / f
+    printf "peak memory of the process / file:    %.2f  (goal <= 1.5)\n", p / f
     printf "peak memory growth of the load / file: %.2f\n", g / f
 }'

@@ -1,82 +1,196 @@
 #include "check/CheckFile.h"
 
-#include "check/Warnings.h"
+#include "check/Explain.h"
 #include "platform/Cp1251.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
+#include "platform/StringList.h"
+#include "platform/TextEncoding.h"
 #include "quiz/Parser.h"
 #include "quiz/StartTest.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <new>
+
 namespace check {
 
 namespace {
 
-QStringList decodedLines(const platform::StringList& list) {
-    QStringList lines;
-    lines.reserve(list.count());
+std::vector<std::string> copiedLines(const platform::StringList& list) {
+    std::vector<std::string> lines;
+    lines.reserve(size_t(list.count()));
     for (std::string_view line : list.lines())
-        lines.append(platform::fromCp1251(line));
+        lines.emplace_back(line);
     return lines;
 }
 
-std::vector<QuestionReport> questionReports(const std::array<quiz::kltRec, 11>& store, int count) {
+std::vector<QuestionReport> questionReports(const quiz::QuestionStore& store, int count) {
     std::vector<QuestionReport> questions;
     for (int q = 1; q <= count; ++q) {
         const quiz::kltRec& record = store[size_t(q)];
-        questions.push_back({decodedLines(record.Question), decodedLines(record.Answers),
-                             platform::fromCp1251(record.Picture)});
+        questions.push_back(
+            {copiedLines(record.Question), copiedLines(record.Answers), record.Picture});
     }
     return questions;
 }
 
+// The title that the menu reads from a file that loaded as lines.
+std::string menuTitle(const platform::StringList& lines) {
+    if (lines.count() == 0)
+        return {};
+    std::string_view first = lines.get(0);
+    first = first.substr(0, std::min(first.size(), first.find('\x1a')));
+    std::string title(first);
+    // The whole text was not UTF-8, so it was left as it is; the first line alone may be.
+    if (!lines.source().utf8)
+        platform::toCp1251IfUtf8(title);
+    return title;
+}
+
+void addNotes(FileReport& report, const std::vector<Note>& notes) {
+    for (const Note& note : notes) {
+        report.warnings.append(note.text);
+        report.notes.push_back(note);
+    }
+}
+
+void fail(FileReport& report, const QString& message, Note explanation) {
+    report.error = platform::withFullStop(message);
+    report.notes.insert(report.notes.begin(), std::move(explanation));
+}
+
+void checkInto(FileReport& report, const std::string& nativePath,
+               std::optional<std::string>& scannedTitle, const QString& testDir) {
+    // The name the menu would see: the last part of the path, as bytes.
+    const size_t slash = nativePath.rfind('/');
+    const std::string baseName =
+        slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
+    if (const auto text = nameWarning(baseName)) {
+        report.warnings.append(*text);
+        report.notes.push_back({*text, 0, false, QStringLiteral("переименуйте файл")});
+    }
+
+    // A private store: the check looks at one file at a time, as a fresh load does.
+    quiz::QuestionStore store;
+    platform::StringList lines;
+    quiz::ParseTrace trace;
+    std::optional<QString> loadError;
+    try {
+        lines.loadFromNativeFile(nativePath, report.file);
+    } catch (const platform::Exception& error) {
+        loadError = error.message();
+    }
+    // The menu's title is a read of its own; for a file that loads, it is the loaded text's
+    // first line up to a byte 26, under the same UTF-8 rule, so the file is read only once.
+    try {
+        // A first line that may be longer than the menu reads is read as the menu reads it.
+        const bool longFirstLine =
+            !loadError && lines.count() > 0 && lines.get(0).size() >= platform::kMaxTitleBytes / 4;
+        if (!scannedTitle)
+            scannedTitle =
+                loadError || longFirstLine ? platform::readFirstLine(nativePath) : menuTitle(lines);
+    } catch (const platform::Exception& error) {
+        fail(report, error.message(), explainOpenFailure(platform::withFullStop(error.message())));
+        return;
+    }
+    report.title = platform::fromCp1251(*scannedTitle);
+    if (loadError) {
+        fail(report, *loadError, explainOpenFailure(platform::withFullStop(*loadError)));
+        return;
+    }
+    addNotes(report, encodingNotes(lines, report.file));
+    // The menu reads the first line on its own: that line alone may be taken for UTF-8.
+    if (!lines.source().utf8 && lines.count() > 0 &&
+        platform::looksLikeUtf8(lines.get(0).substr(0, lines.get(0).find('\x1a')))) {
+        const QString text = QStringLiteral(
+            "Строка 1: название записано в UTF-8, а остальной файл — нет: в меню название будет "
+            "верным, а в заголовке окна вопроса — искажённым.");
+        report.warnings.append(text);
+        report.notes.push_back(
+            {text, 1, false,
+             QStringLiteral("сохраните весь файл в одной кодировке, Windows-1251")});
+    }
+    const QString folder =
+        !testDir.isEmpty()
+            ? testDir
+            : QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).absolutePath();
+    try {
+        const quiz::ParsedTest parsed = quiz::readTestBlocks(lines, store, {}, &trace);
+        report.count = parsed.count;
+        report.key = platform::fromCp1251(parsed.keyLine);
+        addNotes(report,
+                 nearMarkers(lines, trace.keyMarker >= 0 ? trace.keyMarker : lines.count()));
+        if (parsed.count == 0) {
+            fail(report, quiz::noQuestionMessage(),
+                 explainParseFailure(trace, lines.count(), quiz::noQuestionMessage()));
+            return;
+        }
+        try {
+            // The key as a start reads it, without starting: checking changes no program state.
+            quiz::requireStorableCount(parsed.count);
+            quiz::keyByPosition(parsed.keyLine, parsed.count);
+        } catch (const platform::Exception& error) {
+            fail(report, error.message(), explainKeyFailure(trace, parsed.count, parsed.keyLine));
+            return;
+        }
+        report.questions = questionReports(store, parsed.count);
+        addNotes(report, questionNotes(store, parsed.count, parsed.keyLine, folder, trace));
+    } catch (const platform::Exception& error) {
+        addNotes(report, nearMarkers(lines, lines.count()));
+        fail(report, error.message(), explainParseFailure(trace, lines.count(), error.message()));
+    }
+}
+
 } // namespace
+
+bool FileReport::clean() const {
+    if (error)
+        return false;
+    for (const Note& note : notes)
+        if (note.errorBox)
+            return false;
+    return true;
+}
+
+QString outOfMemoryMessage() {
+    return QStringLiteral("Out of memory");
+}
 
 FileReport unreadableEntry(const QString& file, const QString& message) {
     FileReport report;
     report.file = file;
     report.error = platform::withFullStop(message);
+    report.notes.push_back(explainOpenFailure(*report.error));
     return report;
 }
 
 FileReport checkFile(const QString& file, const std::string& nativePath,
-                     std::optional<std::string> scannedTitle) {
-    FileReport report;
-    report.file = file;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(nativePath));
-    if (const auto warning = nameWarning(QFileInfo(path).fileName()))
-        report.warnings.append(*warning);
-
+                     std::optional<std::string> scannedTitle, const QString& testDir) {
     try {
-        if (!scannedTitle)
-            scannedTitle = platform::readFirstLine(nativePath);
-    } catch (const platform::Exception& error) {
-        report.error = platform::withFullStop(error.message());
+        FileReport report;
+        report.file = file;
+        try {
+            checkInto(report, nativePath, scannedTitle, testDir);
+            return report;
+        } catch (const std::bad_alloc&) {
+        }
+        // What was found before memory ran out is dropped: the report must stay small.
+        report = FileReport();
+        report.file = file;
+        fail(report, outOfMemoryMessage(),
+             {QStringLiteral("файл слишком велик: не хватило памяти, чтобы его прочесть"),
+              0,
+              true,
+              {}});
+        return report;
+    } catch (const std::bad_alloc&) {
+        FileReport report;
+        report.error = platform::withFullStop(outOfMemoryMessage());
         return report;
     }
-    report.title = platform::fromCp1251(*scannedTitle);
-
-    // A private store: the check looks at one file at a time, as a fresh load does.
-    std::array<quiz::kltRec, 11> store;
-    platform::StringList lines;
-    try {
-        lines.loadFromFile(path, file);
-        const quiz::ParsedTest parsed = quiz::readTestBlocks(lines, store);
-        report.count = parsed.count;
-        report.key = platform::fromCp1251(parsed.keyLine);
-        if (parsed.count == 0)
-            throw platform::Exception(quiz::noQuestionMessage());
-        quiz::startTestState(parsed.count, parsed.keyLine);
-        report.questions = questionReports(store, parsed.count);
-        report.warnings.append(
-            questionWarnings(store, parsed.count, parsed.keyLine, QFileInfo(path).absolutePath()));
-    } catch (const platform::Exception& error) {
-        report.error = platform::withFullStop(error.message());
-    }
-    return report;
 }
 
 } // namespace check

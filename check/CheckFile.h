@@ -1,6 +1,8 @@
 #pragma once
 // What the program makes of one test file when a learner picks it: its menu title, the parse,
-// the start of the test, and the author's warnings.
+// the start of the test, and the author's notes.
+
+#include "check/Warnings.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,10 +12,11 @@
 
 namespace check {
 
+// A question as stored, in Windows-1251 bytes (made into text only when it is written out).
 struct QuestionReport {
-    QStringList text;
-    QStringList answers;
-    QString picture;
+    std::vector<std::string> text;
+    std::vector<std::string> answers;
+    std::string picture;
 };
 
 struct FileReport {
@@ -25,15 +28,27 @@ struct FileReport {
     std::optional<QString> error;                         // the error box's text
     QStringList warnings;
 
+    // For the readable report (not in the JSON line): each problem with its line and advice,
+    // the explanation of the error first.
+    std::vector<Note> notes;
+
     bool starts() const { return !error.has_value(); }
+    // The learner can take the test from start to end without an error box.
+    bool clean() const;
 };
 
 // Checks the file at nativePath (file-system bytes); file is the name to report. A title already
-// read by the topic scan is passed in, so the file is read the way the menu read it.
+// read by the topic scan is passed in, so the file is read the way the menu read it. testDir is
+// the folder in which the program would run (pictures are looked up there). Never throws: even
+// a failed allocation becomes the file's error.
 FileReport checkFile(const QString& file, const std::string& nativePath,
-                     std::optional<std::string> scannedTitle = std::nullopt);
+                     std::optional<std::string> scannedTitle = std::nullopt,
+                     const QString& testDir = {});
 
 // A report for an entry that the topic scan could not read.
 FileReport unreadableEntry(const QString& file, const QString& message);
+
+// The error of a check that ran out of memory.
+QString outOfMemoryMessage(); // "Out of memory"
 
 } // namespace check

@@ -1,51 +1,222 @@
-// kelto-check [FILE...]: prints, for each test file, one line of JSON saying what the program
-// makes of it. Without FILE it checks the test files of the working directory in the menu's
-// order. Exit status: 0 when every file would start, 1 when one would not, 2 for a usage error.
+// kelto-check [FILE|FOLDER...]: tells a test author what the program makes of each test file.
+// On a terminal it prints a readable report in Russian; with --json, or when the output is not a
+// terminal, one line of JSON per file. Exit status: 0 when a learner can take every test without
+// an error box, 1 when a file would stop or show one, 2 for a usage error.
 
 #include "check/CheckFile.h"
 #include "check/Json.h"
-#include "quiz/TopicScan.h"
+#include "check/Output.h"
+#include "check/Report.h"
+#include "platform/DirectorySearch.h"
+#include "platform/ErrorText.h"
+#include "platform/Errors.h"
+#include "platform/TextEncoding.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QString>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+#ifndef KELTO_VERSION
+#define KELTO_VERSION "unknown"
+#endif
 
 namespace {
 
 const char kHelp[] =
     "Usage: kelto-check [FILE...]\n"
+    "       kelto-check [--json|--text] [FILE|FOLDER...]\n"
     "\n"
-    "Reads each test file the way kelto does when a learner picks it and prints one line of\n"
-    "JSON (UTF-8) per file:\n"
+    "Reads each test file the way kelto does when a learner picks it. On a terminal it prints\n"
+    "a report in Russian: per file the title, the number of questions, and each problem with\n"
+    "its line and what to do, then a line with the totals. With --json, or whenever the output\n"
+    "is not a terminal, it prints one line of JSON (UTF-8) per file instead:\n"
     "  {\"file\": NAME, \"title\": MENU_TITLE, \"count\": N, \"key\": KEY_LINE,\n"
     "   \"questions\": [{\"text\": [...], \"answers\": [...], \"picture\": NAME}, ...],\n"
     "   \"error\": MESSAGE, \"warnings\": [...]}\n"
     "\"error\" is the text of the error box a learner would see on starting the test (then\n"
     "\"questions\" is null); \"count\" and \"key\" are null when the file could not be read up to\n"
-    "its key line. \"warnings\" are notes that do not stop the test: a key digit outside 1..4,\n"
-    "a question without exactly four answer lines, a picture that cannot be loaded (with the\n"
-    "loader's message; the learner then sees default.bmp).\n"
+    "its key line. \"warnings\" are notes that do not stop the test from starting: a key digit\n"
+    "outside 1..4, a question without exactly four answer lines, a picture that cannot be\n"
+    "loaded (with the loader's message), a line that looks like a marker but is not one, a file\n"
+    "saved in UTF-8 (kelto reads it, Windows would not; the note gives the iconv command).\n"
     "\n"
     "Without FILE, checks every *.klt entry of the working directory in the menu's order.\n"
+    "A FOLDER is checked as the menu would see it: its test files, then whether kelto.ref and\n"
+    "default.bmp are there (in JSON one more line: {\"folder\": NAME, \"error\": MESSAGE,\n"
+    "\"warnings\": [...]}). A folder whose name ends in .klt is an entry the menu would list,\n"
+    "and is checked as a file; write it with a trailing slash to check it as a folder.\n"
     "\n"
-    "Exit status: 0 when every file would start, 1 when one would not, 2 for a usage error.\n";
+    "Options:\n"
+    "  --json       JSON lines even on a terminal\n"
+    "  --text       the readable report even when the output is not a terminal\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n"
+    "\n"
+    "Exit status: 0 when a learner can take every test without an error box, 1 when any file\n"
+    "would not start or would show an error box at some point of the test (a missing picture,\n"
+    "a question with fewer than four answer lines, a missing kelto.ref of a named folder, ...),\n"
+    "2 for a usage error.\n";
 
-void print(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+class Run {
+public:
+    explicit Run(bool json)
+        : m_json(json) {}
+
+    void file(const check::FileReport& report) {
+        m_allClean = m_allClean && report.clean();
+        m_totals.add(report);
+        put([&] { return m_json ? check::toJsonLine(report) : check::readableReport(report); },
+            report.file);
+    }
+
+    void folder(const check::FolderReport& report, bool counts) {
+        if (counts)
+            m_allClean = m_allClean && report.clean();
+        if (m_json && !counts)
+            return; // the working directory's own notes are for people only
+        put([&] { return m_json ? check::folderJsonLine(report) : check::readableReport(report); },
+            report.folder);
+    }
+
+    int finish() {
+        if (!m_json)
+            check::writeWhole(m_totals.line());
+        return m_allClean ? 0 : 1;
+    }
+
+    // The working directory's test files, or those of the folder just entered; shownPrefix goes
+    // before each name in the report.
+    int scanHere(const QString& shownPrefix) {
+        // The menu's scan, each entry's title taken from its load (see checkFile).
+        int folderError = 0;
+        const std::vector<std::string> entries =
+            platform::findEntries(QString(), "*.klt", &folderError);
+        if (folderError != 0) {
+            // A folder that cannot be read is said, not shown as an empty menu.
+            const QString folder = QFileInfo(QStringLiteral(".")).absoluteFilePath();
+            file(check::unreadableEntry(shownPrefix + QStringLiteral("."),
+                                        platform::EFolderOpenError(folder).message()));
+            return 0;
+        }
+        for (const std::string& name : entries)
+            file(check::checkFile(shownPrefix + platform::displayFileName(name), name, std::nullopt,
+                                  QStringLiteral(".")));
+        const int topics = int(entries.size());
+        return topics;
+    }
+
+private:
+    // A report that cannot be made for lack of memory is replaced by a short one; a line is
+    // written whole or not at all.
+    template <class F> void put(F&& make, const QString& name) {
+        try {
+            check::writeWhole(make());
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+        try {
+            check::FileReport small;
+            small.file = name;
+            small.error = platform::withFullStop(check::outOfMemoryMessage());
+            check::writeWhole(m_json ? check::toJsonLine(small) : check::readableReport(small));
+        } catch (const std::bad_alloc&) {
+        }
+        m_allClean = false;
+    }
+
+    bool m_json;
+    bool m_allClean = true;
+    check::Totals m_totals;
+};
+
+bool isFolder(const std::string& arg) {
+    struct stat info {};
+    if (::stat(arg.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // An entry named like a test is what the menu would list: it is checked as that entry.
+    return !platform::matchesPattern(arg, "*.klt");
+}
+
+// Checks a named folder as the menu would see it, from inside it.
+void checkFolder(Run& run, const std::string& arg) {
+    const QString shown = platform::displayFileName(arg);
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0 || ::chdir(arg.c_str()) != 0) {
+        const int err = errno;
+        if (back >= 0)
+            ::close(back);
+        check::FolderReport report;
+        report.folder = shown;
+        report.error = platform::withFullStop(
+            platform::EInOutError(platform::EInOutError::codeFromErrno(err)).message());
+        run.folder(report, true);
+        return;
+    }
+    QString prefix = shown;
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    check::forgetPictureOutcomes();
+    const int topics = run.scanHere(prefix);
+    run.folder(check::checkFolder(shown, topics), true);
+    check::forgetPictureOutcomes();
+    if (::fchdir(back) != 0)
+        std::perror("kelto-check");
+    ::close(back);
+}
+
+// Checks a named file from inside its folder, as the program would run there: its pictures are
+// looked up by the folder's own bytes, whatever their encoding.
+void checkNamedFile(Run& run, const std::string& arg) {
+    const QString shown = platform::displayFileName(arg);
+    const size_t slash = arg.rfind('/');
+    const int back =
+        slash == std::string::npos ? -1 : ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = slash == 0 ? std::string("/") : arg.substr(0, slash);
+    if (back < 0 || ::chdir(folder.c_str()) != 0) {
+        if (back >= 0)
+            ::close(back);
+        run.file(check::checkFile(shown, arg));
+        return;
+    }
+    check::forgetPictureOutcomes();
+    run.file(check::checkFile(shown, arg.substr(slash + 1), std::nullopt, QStringLiteral(".")));
+    check::forgetPictureOutcomes();
+    if (::fchdir(back) != 0)
+        std::perror("kelto-check");
+    ::close(back);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> files;
+    std::vector<std::string> args;
     bool optionsEnd = false;
+    bool json = !::isatty(STDOUT_FILENO);
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (!optionsEnd && std::strcmp(arg, "--help") == 0) {
+        if (!optionsEnd && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             std::fputs(kHelp, stdout);
             return 0;
+        }
+        if (!optionsEnd && std::strcmp(arg, "--version") == 0) {
+            std::fputs("kelto-check " KELTO_VERSION "\n", stdout);
+            return 0;
+        }
+        if (!optionsEnd && std::strcmp(arg, "--json") == 0) {
+            json = true;
+            continue;
+        }
+        if (!optionsEnd && std::strcmp(arg, "--text") == 0) {
+            json = false;
+            continue;
         }
         if (!optionsEnd && std::strcmp(arg, "--") == 0) {
             optionsEnd = true;
@@ -55,29 +226,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "kelto-check: unknown option %s\nTry kelto-check --help.\n", arg);
             return 2;
         }
-        files.emplace_back(arg);
+        args.emplace_back(arg);
     }
 
-    bool allStart = true;
-    const auto report = [&allStart](const check::FileReport& fileReport) {
-        print(check::toJsonLine(fileReport));
-        allStart = allStart && fileReport.starts();
-    };
-    if (files.empty()) {
-        quiz::forEachTopicEntry(
-            QString(),
-            [&](quiz::Topic&& topic) {
-                report(check::checkFile(QFile::decodeName(QByteArray::fromStdString(topic.file)),
-                                        topic.file, topic.title));
-            },
-            [&](const std::string& file, const platform::Exception& error) {
-                report(check::unreadableEntry(QFile::decodeName(QByteArray::fromStdString(file)),
-                                              error.message()));
-            });
-    } else {
-        for (const std::string& file : files)
-            report(check::checkFile(QFile::decodeName(QByteArray::fromStdString(file)), file));
+    Run run(json);
+    if (args.empty()) {
+        const int topics = run.scanHere(QString());
+        run.folder(check::checkFolder(QStringLiteral("."), topics), false);
     }
-    std::fflush(stdout);
-    return allStart ? 0 : 1;
+    for (const std::string& arg : args) {
+        if (isFolder(arg))
+            checkFolder(run, arg);
+        else
+            checkNamedFile(run, arg);
+    }
+    return run.finish();
 }

@@ -6,15 +6,34 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <QDialog>
+#include <QSet>
 #include <functional>
 #include <utility>
 
 namespace {
 
+QSet<const QObject*>& describing() {
+    static QSet<const QObject*> labels;
+    return labels;
+}
+
 class LabelAccessible : public QAccessibleWidget {
 public:
     explicit LabelAccessible(TcrLabel* label)
         : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    // A label whose text is also its window's description is tied to the window, so that a
+    // screen reader reads it once, with the description, and not again as a loose label.
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        auto found = QAccessibleWidget::relations(match);
+        if ((match & QAccessible::Labelled) && describing().contains(widget()))
+            if (QAccessibleInterface* window =
+                    QAccessible::queryAccessibleInterface(widget()->window()))
+                found.append({window, QAccessible::Labelled});
+        return found;
+    }
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
@@ -42,6 +61,12 @@ public:
         return QAccessibleWidget::text(kind);
     }
 
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        return state;
+    }
+
     QVariant currentValue() const override { return m_percent(); }
     void setCurrentValue(const QVariant&) override {} // the learner cannot change it
     QVariant maximumValue() const override { return 100; }
@@ -51,6 +76,59 @@ public:
 private:
     std::function<int()> m_percent;
 };
+
+// A window of the program's own (a plain widget at the top) is a frame named by its title; Qt
+// would present it as a mere filler.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
+};
+
+bool isPlainWindow(QObject* object) {
+    if (!object->isWidgetType() || qobject_cast<QDialog*>(object))
+        return false;
+    const QMetaObject* base = object->metaObject()->superClass();
+    return base == &QWidget::staticMetaObject && static_cast<QWidget*>(object)->isWindow();
+}
+
+QSet<const QObject*>& silenced() {
+    static QSet<const QObject*> objects;
+    return objects;
+}
+
+// What a silenced object tells of a change of its text or value goes nowhere; focus, states and
+// showing still go through.
+bool isSilencedChange(const QAccessibleEvent* event) {
+    switch (event->type()) {
+    case QAccessible::TextInserted:
+    case QAccessible::TextRemoved:
+    case QAccessible::TextUpdated:
+    case QAccessible::TextCaretMoved:
+    case QAccessible::TextSelectionChanged:
+    case QAccessible::ValueChanged:
+    case QAccessible::NameChanged:
+    case QAccessible::VisibleDataChanged:
+        return silenced().contains(event->object());
+    default:
+        return false;
+    }
+}
+
+void filterUpdate(QAccessibleEvent* event);
+
+// Qt keeps one update handler and no chain: the event goes on to the platform's bridge by
+// taking ours out for that one call.
+void passOn(QAccessibleEvent* event) {
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(filterUpdate);
+}
+
+void filterUpdate(QAccessibleEvent* event) {
+    if (!isSilencedChange(event))
+        passOn(event);
+}
 
 AccessibilityListener& listener() {
     static AccessibilityListener instance;
@@ -64,6 +142,8 @@ QAccessibleInterface* controlInterface(const QString&, QObject* object) {
         return new PercentAccessible(bar, [bar] { return bar->percent(); });
     if (auto* gauge = qobject_cast<TcrGauge*>(object))
         return new PercentAccessible(gauge, [gauge] { return gauge->progressPercent(); });
+    if (isPlainWindow(object))
+        return new WindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
@@ -72,9 +152,26 @@ QAccessibleInterface* controlInterface(const QString&, QObject* object) {
 void installControlAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(controlInterface);
+        QAccessible::installUpdateHandler(filterUpdate);
         return true;
     }();
     (void)installed;
+}
+
+void partOfWindowDescription(TcrLabel* label) {
+    installControlAccessibility();
+    describing().insert(label);
+    QObject::connect(label, &QObject::destroyed, [label] { describing().remove(label); });
+}
+
+void readOnDemandOnly(QWidget* widget) {
+    installControlAccessibility();
+    silenced().insert(widget);
+    QObject::connect(widget, &QObject::destroyed, [widget] { silenced().remove(widget); });
+}
+
+bool isReadOnDemandOnly(const QAccessibleEvent& event) {
+    return isSilencedChange(&event);
 }
 
 void announceAccessibility(QAccessibleEvent& event) {

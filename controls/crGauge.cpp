@@ -1,7 +1,7 @@
 #include "controls/crGauge.h"
 #include "controls/Accessibility.h"
+#include "controls/GuardedPaint.h"
 #include "platform/Canvas.h"
-#include "platform/Guard.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -21,6 +21,7 @@ void TcrGauge::setKind(TGaugeKind kind) {
         return;
     m_kind = kind;
     update();
+    emit kindChanged(m_kind);
 }
 
 void TcrGauge::setShowText(bool show) {
@@ -28,6 +29,7 @@ void TcrGauge::setShowText(bool show) {
         return;
     m_showText = show;
     update();
+    emit showTextChanged(m_showText);
 }
 
 void TcrGauge::setBorderStyle(TGaugeBorderStyle style) {
@@ -35,6 +37,7 @@ void TcrGauge::setBorderStyle(TGaugeBorderStyle style) {
         return;
     m_borderStyle = style;
     update();
+    emit borderStyleChanged(m_borderStyle);
 }
 
 void TcrGauge::setForeColor(TColor color) {
@@ -42,6 +45,7 @@ void TcrGauge::setForeColor(TColor color) {
         return;
     m_foreColor = color;
     update();
+    emit foreColorChanged(m_foreColor);
 }
 
 void TcrGauge::setBackColor(TColor color) {
@@ -49,6 +53,7 @@ void TcrGauge::setBackColor(TColor color) {
         return;
     m_backColor = color;
     update();
+    emit backColorChanged(m_backColor);
 }
 
 void TcrGauge::setColor(TColor color) {
@@ -56,6 +61,7 @@ void TcrGauge::setColor(TColor color) {
         return;
     m_color = color;
     update();
+    emit colorChanged(m_color);
 }
 
 // A new range keeps the progress inside it, so that the percentage stays within 0..100.
@@ -63,10 +69,14 @@ void TcrGauge::setMinValue(int value) {
     if (m_minValue == value)
         return;
     const int before = progressPercent();
+    const int progressBefore = m_progress;
     m_minValue = value;
     if (m_progress < m_minValue)
         m_progress = m_minValue;
     update();
+    emit minValueChanged(m_minValue);
+    if (m_progress != progressBefore)
+        emit progressChanged(m_progress);
     announcePercent(before);
 }
 
@@ -74,10 +84,14 @@ void TcrGauge::setMaxValue(int value) {
     if (m_maxValue == value)
         return;
     const int before = progressPercent();
+    const int progressBefore = m_progress;
     m_maxValue = value;
     if (m_progress > m_maxValue)
         m_progress = m_maxValue;
     update();
+    emit maxValueChanged(m_maxValue);
+    if (m_progress != progressBefore)
+        emit progressChanged(m_progress);
     announcePercent(before);
 }
 
@@ -90,6 +104,7 @@ void TcrGauge::setProgress(int value) {
         return;
     const int before = progressPercent();
     m_progress = value;
+    emit progressChanged(m_progress);
     if (progressPercent() != before) {
         repaint(); // at once, not at the next round of the event loop
         announcePercent(before);
@@ -108,6 +123,7 @@ void TcrGauge::announcePercent(int before) {
         return;
     QAccessibleValueChangeEvent event(this, progressPercent());
     announceAccessibility(event);
+    emit progressPercentChanged(progressPercent());
 }
 
 QPoint TcrGauge::pieStartPoint(int percent, int mx, int my) {
@@ -116,7 +132,7 @@ QPoint TcrGauge::pieStartPoint(int percent, int mx, int my) {
                   int(std::lround(my * (1.0 - std::sin(angle)))));
 }
 
-void TcrGauge::paintGauge(QPainter& painter) {
+void TcrGauge::paint(QPainter& painter) const {
     const int w = width();
     const int h = height();
     if (w <= 0 || h <= 0)
@@ -161,9 +177,5 @@ void TcrGauge::paintGauge(QPainter& painter) {
 }
 
 void TcrGauge::paintEvent(QPaintEvent*) {
-    ++m_paintCount;
-    platform::guarded([this] {
-        QPainter painter(this);
-        paintGauge(painter);
-    });
+    controls::guardedPaint(*this, [this](QPainter& painter) { paint(painter); });
 }

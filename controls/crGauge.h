@@ -15,6 +15,17 @@ enum class TGaugeBorderStyle { bsNone, bsSingle };
 
 class TcrGauge : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(TGaugeKind kind READ kind WRITE setKind NOTIFY kindChanged)
+    Q_PROPERTY(bool showText READ showText WRITE setShowText NOTIFY showTextChanged)
+    Q_PROPERTY(TGaugeBorderStyle borderStyle READ borderStyle WRITE setBorderStyle NOTIFY
+                   borderStyleChanged)
+    Q_PROPERTY(platform::TColor foreColor READ foreColor WRITE setForeColor NOTIFY foreColorChanged)
+    Q_PROPERTY(platform::TColor backColor READ backColor WRITE setBackColor NOTIFY backColorChanged)
+    Q_PROPERTY(platform::TColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(int minValue READ minValue WRITE setMinValue NOTIFY minValueChanged)
+    Q_PROPERTY(int maxValue READ maxValue WRITE setMaxValue NOTIFY maxValueChanged)
+    Q_PROPERTY(int progress READ progress WRITE setProgress NOTIFY progressChanged)
+    Q_PROPERTY(int progressPercent READ progressPercent NOTIFY progressPercentChanged)
 public:
     explicit TcrGauge(QWidget* parent = nullptr);
 
@@ -43,13 +54,24 @@ public:
     // an ellipse with half-sizes mx and my, in whole pixels.
     static QPoint pieStartPoint(int percent, int mx, int my);
 
-    void paintGauge(QPainter& painter);
-    int paintCount() const { return m_paintCount; }
+signals:
+    void kindChanged(TGaugeKind kind);
+    void showTextChanged(bool show);
+    void borderStyleChanged(TGaugeBorderStyle style);
+    void foreColorChanged(platform::TColor color);
+    void backColorChanged(platform::TColor color);
+    void colorChanged(platform::TColor color);
+    void minValueChanged(int value);
+    void maxValueChanged(int value);
+    void progressChanged(int value);
+    void progressPercentChanged(int percent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Draws the gauge into a painter whose origin is the gauge's top-left corner.
+    void paint(QPainter& painter) const;
     void announcePercent(int before);
 
     TGaugeKind m_kind = gkHorizontalBar;
@@ -61,5 +83,4 @@ private:
     int m_minValue = 0;
     int m_maxValue = 100;
     int m_progress = 0;
-    int m_paintCount = 0;
 };

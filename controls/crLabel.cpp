@@ -1,6 +1,6 @@
 #include "controls/crLabel.h"
 #include "controls/Accessibility.h"
-#include "platform/Guard.h"
+#include "controls/GuardedPaint.h"
 #include "platform/Look.h"
 
 #include <QAccessible>
@@ -29,6 +29,7 @@ void TcrLabel::setCaption(const QString& caption) {
     update();
     QAccessibleEvent event(this, QAccessible::NameChanged);
     announceAccessibility(event);
+    emit captionChanged(m_caption);
 }
 
 void TcrLabel::setLabelFont(const QFont& font) {
@@ -37,6 +38,7 @@ void TcrLabel::setLabelFont(const QFont& font) {
     m_font = font;
     adjustBounds();
     update();
+    emit labelFontChanged(m_font);
 }
 
 void TcrLabel::setFontColor(TColor color) {
@@ -45,6 +47,7 @@ void TcrLabel::setFontColor(TColor color) {
     m_fontColor = color;
     adjustBounds();
     update();
+    emit fontColorChanged(m_fontColor);
 }
 
 void TcrLabel::setColor(TColor color) {
@@ -52,6 +55,7 @@ void TcrLabel::setColor(TColor color) {
         return;
     m_color = color;
     update();
+    emit colorChanged(m_color);
 }
 
 void TcrLabel::setAlignment(TAlignment alignment) {
@@ -59,6 +63,7 @@ void TcrLabel::setAlignment(TAlignment alignment) {
         return;
     m_alignment = alignment;
     update();
+    emit alignmentChanged(m_alignment);
 }
 
 void TcrLabel::setAutoSize(bool autoSize) {
@@ -67,6 +72,7 @@ void TcrLabel::setAutoSize(bool autoSize) {
     m_autoSize = autoSize;
     adjustBounds();
     update();
+    emit autoSizeChanged(m_autoSize);
 }
 
 void TcrLabel::setTransparent(bool transparent) {
@@ -74,6 +80,7 @@ void TcrLabel::setTransparent(bool transparent) {
         return;
     m_transparent = transparent;
     update();
+    emit transparentChanged(m_transparent);
 }
 
 void TcrLabel::setWordWrap(bool wordWrap) {
@@ -82,6 +89,7 @@ void TcrLabel::setWordWrap(bool wordWrap) {
     m_wordWrap = wordWrap;
     adjustBounds();
     update();
+    emit wordWrapChanged(m_wordWrap);
 }
 
 void TcrLabel::setShowAccelChar(bool show) {
@@ -91,6 +99,7 @@ void TcrLabel::setShowAccelChar(bool show) {
     update();
     QAccessibleEvent event(this, QAccessible::NameChanged);
     announceAccessibility(event);
+    emit showAccelCharChanged(m_showAccelChar);
 }
 
 void TcrLabel::setShadowColor(TColor color) {
@@ -98,6 +107,7 @@ void TcrLabel::setShadowColor(TColor color) {
         return;
     m_shadowColor = color;
     update();
+    emit shadowColorChanged(m_shadowColor);
 }
 
 void TcrLabel::setShadowDepth(int depth) {
@@ -105,6 +115,7 @@ void TcrLabel::setShadowDepth(int depth) {
         return;
     m_shadowDepth = depth;
     update();
+    emit shadowDepthChanged(m_shadowDepth);
 }
 
 void TcrLabel::setTextStyle(TTextStyle style) {
@@ -112,6 +123,7 @@ void TcrLabel::setTextStyle(TTextStyle style) {
         return;
     m_textStyle = style;
     update();
+    emit textStyleChanged(m_textStyle);
 }
 
 QString TcrLabel::displayedText() const {
@@ -151,7 +163,7 @@ void TcrLabel::adjustBounds() {
     setGeometry(left, y(), rect.width(), rect.height());
 }
 
-void TcrLabel::DrawStyledText(TCanvas& canvas, TRect rect, unsigned flags) {
+void TcrLabel::DrawStyledText(TCanvas& canvas, TRect rect, unsigned flags) const {
     const QString text = m_caption.left(CaptionBufferLength);
     if (m_wordWrap)
         flags |= DT_WORDBREAK;
@@ -190,7 +202,7 @@ void TcrLabel::DrawStyledText(TCanvas& canvas, TRect rect, unsigned flags) {
     DrawText(canvas, text, rect, flags);
 }
 
-void TcrLabel::paintLabel(QPainter& painter) {
+void TcrLabel::paint(QPainter& painter) const {
     TCanvas canvas(painter);
     const TRect client{0, 0, width(), height()};
     if (!m_transparent) {
@@ -215,11 +227,7 @@ void TcrLabel::paintLabel(QPainter& painter) {
 }
 
 void TcrLabel::paintEvent(QPaintEvent*) {
-    ++m_paintCount;
-    platform::guarded([this] {
-        QPainter painter(this);
-        paintLabel(painter);
-    });
+    controls::guardedPaint(*this, [this](QPainter& painter) { paint(painter); });
 }
 
 void TcrLabel::changeEvent(QEvent* event) {

@@ -16,6 +16,20 @@ enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 class TcrLabel : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption NOTIFY captionChanged)
+    Q_PROPERTY(QFont labelFont READ labelFont WRITE setLabelFont NOTIFY labelFontChanged)
+    Q_PROPERTY(platform::TColor fontColor READ fontColor WRITE setFontColor NOTIFY fontColorChanged)
+    Q_PROPERTY(platform::TColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(TAlignment alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize NOTIFY autoSizeChanged)
+    Q_PROPERTY(bool transparent READ transparent WRITE setTransparent NOTIFY transparentChanged)
+    Q_PROPERTY(bool wordWrap READ wordWrap WRITE setWordWrap NOTIFY wordWrapChanged)
+    Q_PROPERTY(
+        bool showAccelChar READ showAccelChar WRITE setShowAccelChar NOTIFY showAccelCharChanged)
+    Q_PROPERTY(platform::TColor shadowColor READ shadowColor WRITE setShadowColor NOTIFY
+                   shadowColorChanged)
+    Q_PROPERTY(int shadowDepth READ shadowDepth WRITE setShadowDepth NOTIFY shadowDepthChanged)
+    Q_PROPERTY(TTextStyle textStyle READ textStyle WRITE setTextStyle NOTIFY textStyleChanged)
 public:
     explicit TcrLabel(QWidget* parent = nullptr);
 
@@ -51,20 +65,31 @@ public:
     // showAccelChar is on. A screen reader reads this.
     QString displayedText() const;
 
-    // Draws the caption in the current look inside rect: the extra copies first, moved, then the
-    // main copy on top.
-    void DrawStyledText(platform::TCanvas& canvas, platform::TRect rect, unsigned flags);
-
-    // Draws the label into a painter whose origin is the label's top-left corner.
-    void paintLabel(QPainter& painter);
-    // Counts paints, so tests can see that a write repainted (or did not).
-    int paintCount() const { return m_paintCount; }
+signals:
+    void captionChanged(const QString& caption);
+    void labelFontChanged(const QFont& font);
+    void fontColorChanged(platform::TColor color);
+    void colorChanged(platform::TColor color);
+    void alignmentChanged(TAlignment alignment);
+    void autoSizeChanged(bool autoSize);
+    void transparentChanged(bool transparent);
+    void wordWrapChanged(bool wordWrap);
+    void showAccelCharChanged(bool show);
+    void shadowColorChanged(platform::TColor color);
+    void shadowDepthChanged(int depth);
+    void textStyleChanged(TTextStyle style);
 
 protected:
+    // Draws the caption in the current look inside rect: the extra copies first, moved, then the
+    // main copy on top.
+    void DrawStyledText(platform::TCanvas& canvas, platform::TRect rect, unsigned flags) const;
+
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // Draws the label into a painter whose origin is the label's top-left corner.
+    void paint(QPainter& painter) const;
     void adjustBounds();
 
     QString m_caption;
@@ -79,5 +104,4 @@ private:
     TTextStyle m_textStyle = tsRecessed;
     platform::TColor m_shadowColor = platform::clBtnShadow;
     int m_shadowDepth = 2;
-    int m_paintCount = 0;
 };

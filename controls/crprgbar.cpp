@@ -1,12 +1,22 @@
 #include "controls/crprgbar.h"
 #include "controls/Accessibility.h"
+#include "controls/GuardedPaint.h"
 #include "platform/Canvas.h"
-#include "platform/Guard.h"
 
 #include <QAccessible>
 #include <QPainter>
+#include <algorithm>
 
 using namespace platform;
+
+namespace {
+
+// The widest margin that a bar of this size can show: a third of its height and of its width.
+int fittedBorder(int borderSize, int width, int height) {
+    return std::min({borderSize, height / 3, width / 3});
+}
+
+} // namespace
 
 TcrProgressBar::TcrProgressBar(QWidget* parent)
     : QWidget(parent) {
@@ -14,11 +24,6 @@ TcrProgressBar::TcrProgressBar(QWidget* parent)
     // Opaque: the paint covers the whole rectangle, so the parent need not paint beneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(200, 20);
-    m_orientation = orHorizontal;
-    m_percent = 0;
-    m_color = clBlack;
-    m_step = 1;
-    m_borderSize = 1;
 }
 
 void TcrProgressBar::setOrientation(TOrientation orientation) {
@@ -26,6 +31,7 @@ void TcrProgressBar::setOrientation(TOrientation orientation) {
         return;
     m_orientation = orientation;
     update();
+    emit orientationChanged(m_orientation);
 }
 
 // The equality test is made on the written value, before clamping: writing 150 while the bar
@@ -43,6 +49,7 @@ void TcrProgressBar::setPercent(int percent) {
     if (m_percent != before) {
         QAccessibleValueChangeEvent event(this, m_percent);
         announceAccessibility(event);
+        emit percentChanged(m_percent);
     }
 }
 
@@ -51,22 +58,27 @@ void TcrProgressBar::setColor(TColor color) {
         return;
     m_color = color;
     update();
+    emit colorChanged(m_color);
 }
 
 void TcrProgressBar::setStep(int step) {
     if (m_step == step)
         return;
+    const int before = m_step;
     if (step > width())
         step = width();
     if (step < 0)
         step = 0;
     m_step = step;
     update();
+    if (m_step != before)
+        emit stepChanged(m_step);
 }
 
 void TcrProgressBar::setBorderSize(int borderSize) {
     if (m_borderSize == borderSize)
         return;
+    const int before = m_borderSize;
     if (borderSize > height() / 3)
         borderSize = height() / 3;
     if (borderSize > width() / 3)
@@ -75,9 +87,22 @@ void TcrProgressBar::setBorderSize(int borderSize) {
         borderSize = 0;
     m_borderSize = borderSize;
     update();
+    if (m_borderSize != before)
+        emit borderSizeChanged(m_borderSize);
 }
 
-void TcrProgressBar::paintBar(QPainter& painter) {
+// A size too small for the margin lowers it for good: it stays lowered when the bar grows again.
+// No repaint is asked for here; the new size is painted anyway.
+void TcrProgressBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int fitted = fittedBorder(m_borderSize, width(), height());
+    if (fitted == m_borderSize)
+        return;
+    m_borderSize = fitted;
+    emit borderSizeChanged(m_borderSize);
+}
+
+void TcrProgressBar::paint(QPainter& painter) const {
     const int w = width();
     const int h = height();
     if (w <= 0 || h <= 0)
@@ -99,41 +124,42 @@ void TcrProgressBar::paintBar(QPainter& painter) {
     canvas.LineTo(r.Left, r.Top);
     canvas.LineTo(r.Left, r.Bottom - 1);
 
-    // The margin must fit the current size; the lowered value is kept, without a repaint.
-    if (h / 3 < m_borderSize)
-        m_borderSize = h / 3;
-    if (w / 3 < m_borderSize)
-        m_borderSize = w / 3;
-
+    // The margin as it fits this size. The stored one is lowered on a resize, so the two differ
+    // only while a resize has not reached the bar yet.
+    const int border = fittedBorder(m_borderSize, w, h);
     TRect inner = r;
-    InflateRect(inner, -(m_borderSize + 1), -(m_borderSize + 1));
+    InflateRect(inner, -(border + 1), -(border + 1));
 
-    canvas.Pen.Color = m_color;
-    int n = m_step;
-    if (m_orientation == orHorizontal) {
-        const int fill = (inner.Right - inner.Left) * m_percent / 100;
-        int x = inner.Left;
-        while (x < inner.Left + fill) {
-            canvas.MoveTo(x, inner.Top);
-            canvas.LineTo(x, inner.Bottom);
-            ++x;
-            --n;
-            if (n == 0) { // one column left empty between blocks
+    // The blocks stay inside the inner rectangle: a bar too small for one draws none, rather
+    // than drawing over its frame.
+    if (inner.width() > 0 && inner.height() > 0) {
+        canvas.Pen.Color = m_color;
+        int n = m_step;
+        if (m_orientation == orHorizontal) {
+            const int fill = inner.width() * m_percent / 100;
+            int x = inner.Left;
+            while (x < inner.Left + fill) {
+                canvas.MoveTo(x, inner.Top);
+                canvas.LineTo(x, inner.Bottom);
                 ++x;
-                n = m_step;
+                --n;
+                if (n == 0) { // one column left empty between blocks
+                    ++x;
+                    n = m_step;
+                }
             }
-        }
-    } else {
-        const int fill = (inner.Bottom - inner.Top) * m_percent / 100;
-        int y = inner.Bottom - 1;
-        while (y > inner.Bottom - 1 - fill) {
-            canvas.MoveTo(inner.Left, y);
-            canvas.LineTo(inner.Right, y);
-            --y;
-            --n;
-            if (n == 0) {
+        } else {
+            const int fill = inner.height() * m_percent / 100;
+            int y = inner.Bottom - 1;
+            while (y > inner.Bottom - 1 - fill) {
+                canvas.MoveTo(inner.Left, y);
+                canvas.LineTo(inner.Right, y);
                 --y;
-                n = m_step;
+                --n;
+                if (n == 0) {
+                    --y;
+                    n = m_step;
+                }
             }
         }
     }
@@ -143,9 +169,5 @@ void TcrProgressBar::paintBar(QPainter& painter) {
 }
 
 void TcrProgressBar::paintEvent(QPaintEvent*) {
-    ++m_paintCount;
-    platform::guarded([this] {
-        QPainter painter(this);
-        paintBar(painter);
-    });
+    controls::guardedPaint(*this, [this](QPainter& painter) { paint(painter); });
 }

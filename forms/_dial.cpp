@@ -1,11 +1,13 @@
 #include "forms/_dial.h"
 
+#include "controls/Accessibility.h"
 #include "controls/crLabel.h"
 #include "forms/TopLineBevel.h"
 #include "forms/_kelto.h"
 #include "platform/BitBtn.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 
 #include <QCloseEvent>
@@ -38,6 +40,8 @@ TForm4::TForm4(QWidget* parent)
 
     crLabel1 = verdictLine(this, 20);
     crLabel2 = verdictLine(this, 52);
+    partOfWindowDescription(crLabel1);
+    partOfWindowDescription(crLabel2);
 
     Bevel1 = new TopLineBevel(this);
     Bevel1->setGeometry(4, 96, 233, 9);
@@ -54,6 +58,7 @@ TForm4::TForm4(QWidget* parent)
             }));
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
 }
 
 void TForm4::setVerdict(platform::TColor font, platform::TColor shadow, const QString& first,
@@ -64,6 +69,8 @@ void TForm4::setVerdict(platform::TColor font, platform::TColor shadow, const QS
     crLabel2->setFontColor(font);
     crLabel2->setShadowColor(shadow);
     crLabel2->setCaption(second);
+    // Both lines are read when the dialog comes up, a right answer as a wrong one.
+    setAccessibleDescription(first + QLatin1Char(' ') + second);
 }
 
 void TForm4::FormShow() {

@@ -1,7 +1,10 @@
 #include "forms/_kelto.h"
 
+#include "controls/Accessibility.h"
 #include "controls/crLabel.h"
 #include "controls/crprgbar.h"
+#include "forms/OptionKeys.h"
+#include "forms/TestRun.h"
 #include "forms/TopLineBevel.h"
 #include "forms/_dial.h"
 #include "forms/_result.h"
@@ -13,14 +16,15 @@
 #include "platform/Look.h"
 #include "platform/Picture.h"
 #include "platform/TImage.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 #include "quiz/Clock.h"
 #include "quiz/Scoring.h"
-#include "quiz/StartTest.h"
 #include "quiz/TestState.h"
 #include "quiz/Texts.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -78,6 +82,7 @@ TForm2::TForm2(QWidget* parent)
     editPalette.setColor(QPalette::Base, platform::toQColor(platform::clBtnFace));
     Edit1->setPalette(editPalette);
     Edit1->setAccessibleName(QStringLiteral("Затраченное время"));
+    readOnDemandOnly(Edit1);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setGeometry(4, 32, 393, 201);
@@ -89,6 +94,7 @@ TForm2::TForm2(QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setFont(platform::makeFont(kCourier, 15));
     Memo1->setPlainText(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Вопрос"));
 
     Panel1 = new QFrame(this);
     Panel1->setGeometry(404, 32, 202, 202);
@@ -153,6 +159,7 @@ TForm2::TForm2(QWidget* parent)
     crProgressBar1->setColor(platform::clNavy);
     crProgressBar1->setStep(2);
     crProgressBar1->setBorderSize(2);
+    crProgressBar1->setAccessibleName(QStringLiteral("Пройдено вопросов"));
 
     BitBtn1 = new platform::TBitBtn(this);
     BitBtn1->setGeometry(496, 352, 109, 25);
@@ -172,7 +179,67 @@ TForm2::TForm2(QWidget* parent)
     setTabOrder(RadioButton4, Edit1);
     setTabOrder(Edit1, BitBtn1);
 
+    // The keys 1 to 4 mark the options wherever the focus is in the window.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int k = optionForKey(*static_cast<QKeyEvent*>(event));
+        if (k != 0) {
+            // A review shows a past answer: nothing is marked then. (While the feedback dialog
+            // is up this window gets no keys at all.)
+            if (!quiz::ReviewMode)
+                markByKey(k);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::markByKey(int k) {
+    // As a click does: the option takes the focus and its mark, and its handler runs.
+    QRadioButton* button = option(k);
+    button->setFocus(Qt::ShortcutFocusReason);
+    button->click();
+}
+
+void TForm2::setHeader(const QString& header) {
+    crLabel1->setCaption(header);
+    // A screen reader reads the window's description when the window comes up, before the
+    // question text that has the focus.
+    setAccessibleDescription(header);
+}
+
+void TForm2::describeOptions(int given, int key) {
+    for (int k = 1; k <= 4; ++k) {
+        QStringList marks;
+        if (k == given)
+            marks << QStringLiteral("ваш ответ");
+        if (k == key)
+            marks << QStringLiteral("правильный ответ");
+        option(k)->setAccessibleDescription(marks.join(QStringLiteral(", ")));
+    }
+}
+
+void TForm2::focusQuestion() {
+    // Tab then reaches option 1, and a screen reader reads the question first. (A focused
+    // option of a group leaves the group's other options out of the Tab chain; each question
+    // starts with all of them in it again, in their order.)
+    for (int k = 1; k <= 4; ++k)
+        option(k)->setFocusPolicy(Qt::StrongFocus);
+    Memo1->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    // No close box: the window is left through "Продолжить" only, and the menu is hidden
+    // meanwhile, so a close from outside would leave nothing on screen.
+    event->ignore();
 }
 
 void TForm2::setOptionColor(int k, TColor color) {
@@ -280,7 +347,7 @@ void TForm2::RadioButton4Click() {
 }
 
 void TForm2::Timer1Timer() {
-    quiz::Tick();
+    tickClock();
     Edit1->setText(quiz::clockText(quiz::Hours, quiz::Minutes, quiz::Seconds));
 }
 
@@ -298,6 +365,7 @@ void TForm2::MarkAnswer(int n) {
 void TForm2::Button1Click() {
     for (int k = 1; k <= 4; ++k)
         setOptionColor(k, platform::clBtnFace);
+    describeOptions(0, 0);
     if (quiz::ReviewMode) {
         hide();
         Form3->show();
@@ -325,20 +393,22 @@ void TForm2::Button1Click() {
     crProgressBar1->setPercent(quiz::PercentOf(quiz::Position, quiz::QuestionCount));
     ++quiz::Position;
     if (quiz::Remaining >= 2) {
+        focusQuestion();
         ShowQuestion(quiz::Position);
-        crLabel1->setCaption(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
+        setHeader(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
     } else {
         Form3->ShowResults();
     }
 }
 
 void StartTest(int count, const std::string& keyLine) {
-    quiz::startTestState(count, keyLine, [] { Form3->resetReviewRow(); });
+    startTestState(count, keyLine, [] { Form3->resetReviewRow(); });
     // A mark left by a review must not stand in the new test.
     for (int k = 1; k <= 4; ++k)
         Form2->unmarkOption(k);
+    Form2->focusQuestion();
     Form2->ShowQuestion(1);
-    Form2->crLabel1->setCaption(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    Form2->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
     Form1->hide();
     Form2->show();
     Form2->crProgressBar1->setPercent(0);

@@ -10,6 +10,7 @@
 #include <string>
 
 class QButtonGroup;
+class QCloseEvent;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -71,11 +72,22 @@ public:
     platform::TColor optionColor(int k) const { return m_optionColors[size_t(k - 1)]; }
     void setOptionColor(int k, platform::TColor color);
     void unmarkOption(int k);
+    // The header line, which a screen reader also reads as the window's description.
+    void setHeader(const QString& header);
+    // The review's marks for a screen reader (and for learners who cannot tell red from green):
+    // "ваш ответ" on option `given`, "правильный ответ" on option `key`; 0 marks none.
+    void describeOptions(int given, int key);
+    // Marks option k (1..4) as a click on it does.
+    void markByKey(int k);
+    // Each new question starts with the focus on its text.
+    void focusQuestion();
     // Enabling a stopped timer starts a full period; enabling a running one changes nothing.
     void setTimer1Enabled(bool enabled);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::array<QRadioButton*, 4> m_options{};

@@ -8,11 +8,13 @@
 #include "platform/BitBtn.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 #include "quiz/Scoring.h"
 #include "quiz/TestState.h"
 #include "quiz/Texts.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QLineEdit>
 
@@ -71,6 +73,7 @@ TForm3::TForm3(QWidget* parent)
     crGauge1->setBackColor(platform::clRed);
     crGauge1->setFont(platform::makeFont(QStringLiteral("Courier New"), 19, true));
     crGauge1->setProgress(70);
+    crGauge1->setAccessibleName(QStringLiteral("Правильных ответов"));
 
     Bevel2 = new TopLineBevel(this);
     Bevel2->setGeometry(4, 212, 545, 9);
@@ -79,6 +82,8 @@ TForm3::TForm3(QWidget* parent)
     BitBtn1->setGeometry(388, 220, 162, 25);
     BitBtn1->setKind(TBitBtnKind::bkRetry);
     BitBtn1->setCaption(QStringLiteral("Вернуться в меню"));
+    // A focused button takes Enter, as Space.
+    BitBtn1->setAutoDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, platform::guard([this] { Button1Click(); }));
 
     // The design look of the row: the red cross, before any test has set a kind.
@@ -94,6 +99,7 @@ TForm3::TForm3(QWidget* parent)
         button->setIcon(cross);
         button->setCaption(QString());
         button->setVisible(false);
+        button->setAutoDefault(true);
         const auto handler = handlers[n - 1];
         connect(button, &QPushButton::clicked, this,
                 platform::guard([this, handler] { (this->*handler)(); }));
@@ -115,6 +121,12 @@ TForm3::TForm3(QWidget* parent)
         setTabOrder(m_review[size_t(n - 1)], m_review[size_t(n)]);
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    // No close box: the window is left through its own buttons only.
+    event->ignore();
 }
 
 void TForm3::resetReviewRow() {
@@ -150,6 +162,12 @@ void TForm3::ShowResults() {
     colourGradeLabel(crLabel6, colors);
     colourGradeLabel(crLabel3, colors);
     crLabel4->setCaption(QString::number(grade));
+    // Read by a screen reader when the window comes up.
+    setAccessibleDescription(
+        QStringList{crLabel1->caption(), crLabel2->caption(), crLabel5->caption(),
+                    crLabel6->caption() + QLatin1Char(' ') + crLabel3->caption() +
+                        QLatin1Char(' ') + crLabel4->caption()}
+            .join(QStringLiteral(". ")));
     Form2->hide();
     show();
     Form2->Edit1->setText(QStringLiteral("00:00:00"));
@@ -160,14 +178,16 @@ void TForm3::ShowReviewQuestion(int n) {
     quiz::ReviewMode = true;
     Form2->show();
     Form2->BitBtn1->setEnabled(true);
+    Form2->focusQuestion();
     Form2->ShowQuestion(n);
-    Form2->crLabel1->setCaption(quiz::reviewHeader(n));
+    Form2->setHeader(quiz::reviewHeader(n));
     const int given = quiz::Given[size_t(n)];
     if (given >= 1 && given <= 4)
         Form2->setOptionColor(given, platform::clRed);
     const int key = quiz::Key[size_t(n)];
     if (key >= 1 && key <= 4)
         Form2->setOptionColor(key, platform::clGreen);
+    Form2->describeOptions(given, key);
 }
 
 void TForm3::BitBtn2Click() {
@@ -203,10 +223,7 @@ void TForm3::BitBtn11Click() {
 
 void TForm3::Button1Click() {
     // The parser appends to these lists, so every record is emptied, whatever the test's size.
-    for (int i = 1; i <= quiz::kMaxQuestions; ++i) {
-        quiz::Questions[size_t(i)].Question.clear();
-        quiz::Questions[size_t(i)].Answers.clear();
-    }
+    quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
     hide();
     Form1->show();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <array>
 
+class QCloseEvent;
 class TcrGauge;
 class TcrLabel;
 class TopLineBevel;
@@ -63,6 +64,9 @@ public:
     void BitBtn11Click();
     // "Вернуться в меню": empties the question store and shows the topic menu.
     void Button1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::array<platform::TBitBtn*, 10> m_review{};

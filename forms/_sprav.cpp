@@ -1,18 +1,25 @@
 #include "forms/_sprav.h"
 
+#include "controls/Accessibility.h"
 #include "platform/Colors.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
 #include "platform/Picture.h"
+#include "platform/SafeFile.h"
 #include "platform/StringList.h"
+#include "platform/TextEncoding.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +49,7 @@ protected:
 TForm5::TForm5(QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("Form5"));
+    installControlAccessibility();
     setWindowTitle(QStringLiteral("Справка"));
     // 435 x 300 with its frame: the client area of the classic frame is 427 x 273.
     resize(427, 273);
@@ -68,20 +76,68 @@ TForm5::TForm5(QWidget* parent)
     layout->addWidget(Memo1);
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::All);
     platform::guarded([this] { FormCreate(); });
 }
 
 void TForm5::FormCreate() {
     const QString fileName = QStringLiteral("kelto.ref");
     // Help files copied from Windows disks often carry an upper-case name.
-    const QString path = platform::resolveTestFileName("kelto.ref");
-    if (QFileInfo(path).size() > kMemoCapacity)
-        throw platform::Exception(QStringLiteral("Text exceeds memo capacity"));
+    platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
+    switch (file.failure()) {
+    case platform::InputFile::Failure::None:
+        break;
+    case platform::InputFile::Failure::Open:
+    case platform::InputFile::Failure::Folder:
+        throw platform::EFOpenError(fileName);
+    case platform::InputFile::Failure::NotRegular:
+        file.throwInOutError(fileName);
+    }
+    // The capacity holds on the bytes read, not on the size the file claims.
+    QByteArray bytes;
+    try {
+        if (!platform::readAll(file, bytes, size_t(kMemoCapacity), fileName))
+            throw platform::Exception(QStringLiteral("Text exceeds memo capacity"));
+    } catch (const platform::EInOutError&) {
+        throw platform::EFOpenError(fileName);
+    }
+    // The text ends at its first NUL byte; a help file saved in UTF-8 is read as its author meant.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes.truncate(nul);
+    size_t size = size_t(bytes.size());
+    platform::toCp1251IfUtf8(bytes.data(), size);
+    bytes.truncate(qsizetype(size));
     platform::StringList lines;
-    lines.loadFromFile(path, fileName);
+    lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+    bytes = QByteArray();
     QStringList text;
     text.reserve(lines.count());
     for (std::string_view line : lines.lines())
         text.append(platform::fromCp1251(line));
-    Memo1->setPlainText(text.join(QLatin1Char('\n')));
+    fillMemo(text.join(QLatin1Char('\n')));
+}
+
+void TForm5::fillMemo(const QString& text) {
+    // The text box lays out a paragraph as a whole, and it lays out a change inside one
+    // paragraph on the spot: a help file of one long line cost seconds at start-up. Here the text
+    // goes in after an empty first line, which is then taken away, all in one edit that joins
+    // two paragraphs, with the layout silent: the text is laid out only when it is shown. The
+    // caret stays at the start, before every change, so nothing measures the text meanwhile.
+    Memo1->setUndoRedoEnabled(false);
+    Memo1->setPlainText(QStringLiteral("\n"));
+    QTextDocument* document = Memo1->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    QSignalBlocker silent(layout);
+    // Inside an edit block setPosition measures nothing (movePosition would).
+    QTextCursor edit(document);
+    edit.beginEditBlock();
+    edit.setPosition(1);
+    edit.insertText(text);
+    edit.setPosition(0);
+    edit.setPosition(1, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.endEditBlock();
+    silent.unblock();
+    emit layout->documentSizeChanged(layout->documentSize());
+    emit layout->update();
 }

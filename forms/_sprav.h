@@ -15,6 +15,9 @@ public:
 
     // Replaces the text by the help file's; run once, by the constructor.
     void FormCreate();
+
+private:
+    void fillMemo(const QString& text);
 };
 
 inline TForm5* Form5 = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/Cp1251.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
+#include "platform/WindowFrame.h"
 #include "platform/WindowPlacement.h"
 #include "quiz/TestState.h"
 #include "quiz/TopicScan.h"
@@ -112,6 +113,7 @@ TForm1::TForm1(QWidget* parent)
     connect(BitBtn3, &QPushButton::clicked, this, platform::guard([this] { BitBtn3Click(); }));
 
     platform::centreOnFirstShow(this);
+    platform::frameWindow(this, platform::TitleButtons::None);
     FormCreate();
 }
 
@@ -135,10 +137,7 @@ void TForm1::FormCreate() {
     // Every test start needs these, whatever the scan met.
     platform::guarded([] {
         quiz::TestLines.clear();
-        for (int i = 1; i <= quiz::kMaxQuestions; ++i) {
-            quiz::Questions[size_t(i)].Question.clear();
-            quiz::Questions[size_t(i)].Answers.clear();
-        }
+        quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
     });
 }
 
@@ -192,8 +191,5 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 void releaseLists() {
     quiz::TopicFiles.clear();
     quiz::TestLines.clear();
-    for (int i = 1; i <= quiz::kMaxQuestions; ++i) {
-        quiz::Questions[size_t(i)].Question.clear();
-        quiz::Questions[size_t(i)].Answers.clear();
-    }
+    quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
 }

@@ -1,6 +1,6 @@
 // Load-and-start on arbitrary bytes: the split into lines, the parse into the store and the
-// state of a test start. Every failure must be one of the program's own errors, and a test
-// that starts must leave the state that the windows rely on.
+// values of a test start. Every failure must be one of the program's own errors, and a test
+// that starts must yield the order and key that the windows rely on.
 
 #include "platform/Errors.h"
 #include "platform/StringList.h"
@@ -46,18 +46,26 @@ std::vector<std::string> referenceLines(std::string_view bytes) {
     return lines;
 }
 
-void checkStartedState(int count) {
+// The values of a start: Order a permutation of 1..count, each key with its question, the places
+// after count as they were.
+void checkStart(int count, const std::string& keyLine) {
     using namespace quiz;
-    require(QuestionCount == count && count >= 1 && count <= kMaxQuestions);
-    require(Position == 1 && CorrectCount == 0 && Remaining == count + 1);
+    require(count >= 1 && count <= kMaxQuestions);
+    const PositionArray key = keyByPosition(keyLine, count);
+    PositionArray order{};
+    for (int p = 1; p <= count; ++p)
+        order[size_t(p)] = p;
+    const Shuffle shuffled = shuffle(order, key, count, 0);
     std::array<bool, kMaxQuestions + 1> seen{};
     for (int p = 1; p <= count; ++p) {
-        const int q = Order[size_t(p)];
+        const int q = shuffled.order[size_t(p)];
         require(q >= 1 && q <= count && !seen[size_t(q)]);
         seen[size_t(q)] = true;
-        require(Key[size_t(p)] >= 0 && Key[size_t(p)] <= 9);
-        require(Given[size_t(p)] == 0);
+        require(shuffled.key[size_t(p)] == key[size_t(q)]);
+        require(shuffled.key[size_t(p)] >= 0 && shuffled.key[size_t(p)] <= 9);
     }
+    for (size_t p = size_t(count) + 1; p <= size_t(kMaxQuestions); ++p)
+        require(shuffled.order[p] == 0 && shuffled.key[p] == 0);
 }
 
 } // namespace
@@ -70,14 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string_view> split = quiz::TestLines.lines();
     require(std::equal(split.begin(), split.end(), reference.begin(), reference.end()));
     int titles = 0;
-    int resets = 0;
     try {
         const quiz::ParsedTest parsed = quiz::parseTest(quiz::TestLines, quiz::Questions,
                                                         [&](const std::string&) { ++titles; });
         require(titles == 1);
-        quiz::startTestState(parsed.count, parsed.keyLine, [&] { ++resets; });
-        require(resets == 1);
-        checkStartedState(parsed.count);
+        checkStart(parsed.count, parsed.keyLine);
     } catch (const platform::Exception&) {
         // The program reports these in its error box; the menu stays up.
     }

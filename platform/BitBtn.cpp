@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace platform {
 
@@ -172,6 +174,18 @@ void TBitBtn::setKind(TBitBtnKind kind) {
     }
     setIcon(icon);
     setCaption(standardCaption(kind));
+}
+
+void TBitBtn::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The style keeps a margin around a button that takes Enter when focused, for the frame of
+    // a default button; the button fills its rectangle as every other one does until it is the
+    // default one (then the frame fills the margin).
+    if (!(option.features & QStyleOptionButton::DefaultButton))
+        option.features &= ~QStyleOptionButton::AutoDefaultButton;
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 QString TBitBtn::caption() const {

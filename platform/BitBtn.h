@@ -22,6 +22,9 @@ public:
     static QPixmap glyph(TBitBtnKind kind, bool enabled);
     static QString standardCaption(TBitBtnKind kind);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     TBitBtnKind m_kind = TBitBtnKind::bkCustom;
 };

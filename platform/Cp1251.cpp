@@ -3,11 +3,37 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+
 namespace platform {
 
+namespace {
+
+// The character of every byte, taken once from the system's codec: decoding a line then costs
+// one table look-up a byte instead of a codec set up for each line.
+const std::array<char16_t, 256>& byteTable() {
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> chars{};
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            QStringDecoder decoder("windows-1251");
+            const QString decoded = decoder.decode(QByteArrayView(&byte, 1));
+            chars[size_t(b)] = decoded.size() == 1 ? decoded[0].unicode() : u'\uFFFD';
+        }
+        return chars;
+    }();
+    return table;
+}
+
+} // namespace
+
 QString fromCp1251(std::string_view bytes) {
-    QStringDecoder decoder("windows-1251");
-    return decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    const std::array<char16_t, 256>& table = byteTable();
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (const char c : bytes)
+        *out++ = table[static_cast<unsigned char>(c)];
+    return text;
 }
 
 std::string toCp1251(const QString& text) {

@@ -1,14 +1,14 @@
 #include "platform/DirectorySearch.h"
 
 #include "platform/Errors.h"
+#include "platform/SafeFile.h"
+#include "platform/TextEncoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -26,6 +26,26 @@ const char* firstLineEnd(const char* begin, size_t size) {
             return p;
     }
     return nullptr;
+}
+
+// A title cut at its bound may end inside a UTF-8 character: that tail must not make a UTF-8
+// title look like Windows-1251, so it is dropped when the rest is UTF-8.
+void dropCutUtf8Sequence(std::string& line) {
+    size_t start = line.size();
+    int continuation = 0;
+    while (start > 0 && continuation < 3 &&
+           (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80) {
+        --start;
+        ++continuation;
+    }
+    if (start == 0)
+        return;
+    const auto lead = static_cast<unsigned char>(line[start - 1]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length <= continuation + 1)
+        return; // the last character is whole
+    if (looksLikeUtf8(std::string_view(line.data(), start - 1)))
+        line.resize(start - 1);
 }
 
 } // namespace
@@ -54,10 +74,12 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::vector<std::string> findEntries(const QString& dir, std::string_view pattern) {
+std::vector<std::string> findEntries(const QString& dir, std::string_view pattern, int* openError) {
     std::vector<std::string> names;
     const QByteArray nativeDir = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
     DIR* handle = ::opendir(nativeDir.constData());
+    if (openError)
+        *openError = handle ? 0 : errno;
     if (!handle)
         return names;
     while (const dirent* entry = ::readdir(handle)) {
@@ -72,35 +94,24 @@ std::vector<std::string> findEntries(const QString& dir, std::string_view patter
 }
 
 std::string readFirstLine(const std::string& nativePath) {
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw EInOutError(EInOutError::codeFromErrno(errno));
-    std::string line;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            throw EInOutError(EInOutError::codeFromErrno(err));
-        }
-        if (n == 0)
-            break;
-        if (const char* end = firstLineEnd(buffer, size_t(n))) {
-            line.append(buffer, size_t(end - buffer));
-            break;
-        }
-        line.append(buffer, size_t(n));
-    }
-    ::close(fd);
+    const QString shownName =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).fileName();
+    InputFile file(nativePath);
+    file.throwInOutError(shownName);
+    // A title is at most kMaxTitleBytes: the rest of a longer first line is never read, so a
+    // file of one endless line costs no more than a short one.
+    std::string line(kMaxTitleBytes, '\0');
+    line.resize(file.read(line.data(), line.size(), shownName));
+    if (const char* end = firstLineEnd(line.data(), line.size()))
+        line.resize(size_t(end - line.data()));
+    else if (line.size() == kMaxTitleBytes)
+        dropCutUtf8Sequence(line);
+    toCp1251IfUtf8(line);
     return line;
 }
 
 std::string readFirstLine(const QString& path) {
-    const QByteArray nativePath = QFile::encodeName(path);
-    return readFirstLine(std::string(nativePath.constData(), size_t(nativePath.size())));
+    return readFirstLine(nativePath(path));
 }
 
 } // namespace platform

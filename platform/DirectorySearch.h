@@ -15,11 +15,14 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 
 // The names (without folder) of every entry of dir that matches pattern, of any kind (files,
 // folders, links), in the order in which the file system delivers them; nothing is sorted.
-// A folder that cannot be read gives no entries.
-std::vector<std::string> findEntries(const QString& dir, std::string_view pattern);
+// A folder that cannot be read gives no entries, and its errno in *openError when given (0
+// when it could be read).
+std::vector<std::string> findEntries(const QString& dir, std::string_view pattern,
+                                     int* openError = nullptr);
 
 // The bytes of the file's first line: from the start up to, not including, the first CR, LF,
-// byte 26 or NUL, or the end of the file. Throws EInOutError (codes of
+// byte 26 or NUL, or the end of the file; a line that is UTF-8 by the rule of TextEncoding.h is
+// turned into Windows-1251. Throws EInOutError (codes of
 // EInOutError::codeFromErrno) when the entry cannot be opened or read, so a folder gives
 // "File access denied".
 std::string readFirstLine(const std::string& nativePath);

@@ -14,6 +14,9 @@ EListError::EListError(int index)
 EFOpenError::EFOpenError(const QString& fileName)
     : Exception(QStringLiteral("Cannot open file %1").arg(fileName)) {}
 
+EFolderOpenError::EFolderOpenError(const QString& folderName)
+    : Exception(QStringLiteral("Cannot open folder %1").arg(folderName)) {}
+
 EInOutError::EInOutError(int code)
     : Exception(messageFor(code))
     , m_code(code) {}
@@ -62,6 +65,9 @@ int EInOutError::codeFromErrno(int err) {
         return err;
     }
 }
+
+EFileTooLarge::EFileTooLarge()
+    : Exception(QStringLiteral("Test file exceeds 256 MB")) {}
 
 EConvertError::EConvertError(const QString& text)
     : Exception(QStringLiteral("'%1' is not a valid integer value").arg(text)) {}

@@ -13,9 +13,14 @@ public:
     explicit Exception(QString message);
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
+    // The file that the failure is about, for a message that does not name it itself ("File
+    // access denied"); the error box shows it beside the message, which stays as it is.
+    void setFileName(const QString& name) { m_fileName = name; }
+    const QString& fileName() const noexcept { return m_fileName; }
 
 private:
     QString m_message;
+    QString m_fileName;
     std::string m_utf8;
 };
 
@@ -31,6 +36,12 @@ public:
     explicit EFOpenError(const QString& fileName);
 };
 
+// A folder whose entries cannot be listed: "Cannot open folder %s".
+class EFolderOpenError : public Exception {
+public:
+    explicit EFolderOpenError(const QString& folderName);
+};
+
 // A text-file read that failed, by its error code ("File not found", "I/O error %d", ...).
 class EInOutError : public Exception {
 public:
@@ -42,6 +53,12 @@ public:
 
 private:
     int m_code;
+};
+
+// A test file larger than the program loads: "Test file exceeds 256 MB".
+class EFileTooLarge : public Exception {
+public:
+    EFileTooLarge();
 };
 
 // A text that is not a decimal integer: "'%s' is not a valid integer value".

@@ -13,13 +13,17 @@ namespace platform {
 // an empty sink restores the message box.
 using ErrorSink = std::function<void(const QString& text)>;
 void setErrorSink(ErrorSink sink);
+// The same with the box's informative text, which names the file that a message such as "File
+// access denied" is about (empty when there is none). Set, it takes the place of ErrorSink.
+using ErrorDetailSink = std::function<void(const QString& text, const QString& detail)>;
+void setErrorDetailSink(ErrorDetailSink sink);
 
 // The program's title, the caption of the error box.
 QString applicationTitle();
 
 // Shows the error box for a failure.
 void reportError(const std::exception& error) noexcept;
-void reportErrorText(const QString& message) noexcept;
+void reportErrorText(const QString& message, const QString& fileName = {}) noexcept;
 
 template <class F> void guarded(F&& handler) noexcept {
     try {

@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/MetafileClient.h"
 #include "platform/PictureChecks.h"
+#include "platform/SafeFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,7 +15,7 @@ namespace platform {
 namespace {
 
 // Larger files are refused unread: no picture of a question needs this much.
-constexpr qint64 kMaxPictureFileBytes = 64 * 1024 * 1024;
+constexpr size_t kMaxPictureFileBytes = 64 * 1024 * 1024;
 // The read buffer is kept between loads up to this size.
 constexpr qint64 kKeptBufferBytes = 4 * 1024 * 1024;
 
@@ -75,23 +76,14 @@ QImage decodeIcon(const QByteArray& bytes) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
     useNamedFormatOnly(reader);
-    // An icon holds one image per size; the largest shows best when stretched.
-    QImage best;
-    const int count = std::max(1, reader.imageCount());
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !reader.jumpToImage(i))
-            break;
-        QImage image;
-        if (!reader.read(&image) || image.isNull())
-            throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-        const qint64 area = qint64(image.width()) * image.height();
-        if (best.isNull() || area > qint64(best.width()) * best.height() ||
-            (area == qint64(best.width()) * best.height() && image.depth() > best.depth()))
-            best = image;
-    }
-    if (best.isNull())
+    // An icon holds one image per size; the largest shows best when stretched. It is chosen
+    // from the headers and decoded alone: an icon may name the same huge image many times.
+    const int best = bestIconImage(bytes);
+    QImage image;
+    if (best < 0 || (best > 0 && !reader.jumpToImage(best)) || !reader.read(&image) ||
+        image.isNull())
         throw EInvalidGraphic(QStringLiteral("Icon image is not valid"));
-    return best;
+    return image;
 }
 
 QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
@@ -102,24 +94,20 @@ QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
 }
 
 // Reads the whole file into bytes, up to the limit; a file over it leaves bytes empty, and so
-// counts as invalid content.
+// counts as invalid content. Anything but a regular file is the input/output error, unread.
 void readPictureFile(const QString& path, const QString& shownName, QByteArray& bytes) {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+    InputFile file(nativePath(path));
+    switch (file.failure()) {
+    case InputFile::Failure::None:
+        break;
+    case InputFile::Failure::Open:
+    case InputFile::Failure::Folder:
         throw EFOpenError(shownName);
-    bytes.resize(0); // keeps the buffer
-    if (file.size() > kMaxPictureFileBytes)
-        return;
-    bytes.resize(file.size());
-    const qint64 got = file.read(bytes.data(), bytes.size());
-    bytes.resize(std::max<qint64>(0, got));
-    // A file that grows while it is read, or a device without a size, is read on to the limit.
-    char chunk[16384];
-    qint64 n;
-    while (bytes.size() <= kMaxPictureFileBytes && (n = file.read(chunk, sizeof chunk)) > 0)
-        bytes.append(chunk, n);
-    if (bytes.size() > kMaxPictureFileBytes)
-        bytes.clear();
+    case InputFile::Failure::NotRegular:
+        file.throwInOutError(shownName);
+    }
+    // A read that the system fails is the input/output error too, and so takes the fallback.
+    readAll(file, bytes, kMaxPictureFileBytes, shownName);
 }
 
 } // namespace

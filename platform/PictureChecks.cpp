@@ -87,6 +87,35 @@ bool rleStreamEnds(const Bytes& bytes, qint64 start, bool fourBits) {
 
 enum : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
 
+bool isPng(QByteArrayView image) {
+    return image.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+std::uint32_t bigEndian32(QByteArrayView data, qint64 at) {
+    return std::uint32_t(std::uint8_t(data[at])) << 24 |
+           std::uint32_t(std::uint8_t(data[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(data[at + 2])) << 8 |
+           std::uint32_t(std::uint8_t(data[at + 3]));
+}
+
+struct ImageMeasure {
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 depth = 0;
+};
+
+// The size and depth that a PNG's header chunk (the first, as the format requires) declares.
+std::optional<ImageMeasure> pngHeader(QByteArrayView png) {
+    if (png.size() < 29 || png.sliced(12, 4) != QByteArrayView("IHDR"))
+        return std::nullopt;
+    const qint64 bitDepth = std::uint8_t(png[24]);
+    const std::uint8_t colourType = std::uint8_t(png[25]);
+    // Samples a pixel: grey, -, RGB, palette, grey + alpha, -, RGBA.
+    static constexpr qint64 kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
+    const qint64 samples = colourType < 7 ? kSamples[colourType] : 0;
+    return ImageMeasure{bigEndian32(png, 16), bigEndian32(png, 20), bitDepth * samples};
+}
+
 } // namespace
 
 BitmapLayout checkBitmap(QByteArrayView file) {
@@ -187,8 +216,13 @@ bool checkIcon(QByteArrayView file) {
         if (qint64(*offset) < directoryEnd || !bytes.has(*offset, *length))
             return false;
         const QByteArrayView image = file.sliced(*offset, *length);
-        if (image.startsWith("\x89PNG\r\n\x1a\n"))
-            continue; // PNG has its own checksums and lengths
+        if (isPng(image)) {
+            // PNG has its own checksums and lengths; its size bounds the decode.
+            const auto png = pngHeader(image);
+            if (!png || !sensibleSize(png->width, png->height))
+                return false;
+            continue;
+        }
         const Bytes dib(image);
         const auto headerSize = dib.u32(0), w = dib.u32(4), h = dib.u32(8), b = dib.u16(14),
                    c = dib.u32(16), used = dib.u32(32);
@@ -214,6 +248,45 @@ bool checkIcon(QByteArrayView file) {
             return false;
     }
     return true;
+}
+
+int bestIconImage(QByteArrayView file) {
+    const Bytes bytes(file);
+    const auto count = bytes.u16(4);
+    if (!count)
+        return -1;
+    int best = -1;
+    ImageMeasure bestMeasure;
+    for (qint64 i = 0; i < *count; ++i) {
+        const qint64 entry = 6 + i * 16;
+        const auto dirWidth = bytes.u8(entry), dirHeight = bytes.u8(entry + 1),
+                   length = bytes.u32(entry + 8), offset = bytes.u32(entry + 12);
+        if (!dirWidth || !dirHeight || !length || !offset || !bytes.has(*offset, *length))
+            continue;
+        const QByteArrayView image = file.sliced(*offset, *length);
+        std::optional<ImageMeasure> measure;
+        if (isPng(image)) {
+            measure = pngHeader(image);
+        } else {
+            const Bytes dib(image);
+            const auto w = dib.u32(4), h = dib.u32(8), b = dib.u16(14);
+            if (w && h && b)
+                // The decoder takes the directory's size where it gives one (0 there is 256).
+                measure =
+                    ImageMeasure{*dirWidth ? qint64(*dirWidth) : qint64(asSigned(*w)),
+                                 *dirHeight ? qint64(*dirHeight) : asSigned(*h) / 2, qint64(*b)};
+        }
+        if (!measure)
+            continue;
+        const qint64 area = measure->width * measure->height;
+        const qint64 bestArea = bestMeasure.width * bestMeasure.height;
+        if (best < 0 || area > bestArea ||
+            (area == bestArea && measure->depth > bestMeasure.depth)) {
+            best = int(i);
+            bestMeasure = *measure;
+        }
+    }
+    return best;
 }
 
 QImage wholeColours(QImage image) {

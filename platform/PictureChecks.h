@@ -22,8 +22,13 @@ struct BitmapLayout {
 BitmapLayout checkBitmap(QByteArrayView file);
 
 // A Windows icon: a directory whose images lie inside the file, each with a whole bitmap
-// (colours and mask) or a PNG signature.
+// (colours and mask) or a PNG whose header declares no more than kMaxPicturePixels.
 bool checkIcon(QByteArrayView file);
+
+// The image of a checked icon that shows best when stretched: the largest, then the deepest,
+// measured from the headers alone, so that one image is decoded, not every one. -1 when the
+// icon holds none.
+int bestIconImage(QByteArrayView file);
 
 // A decoded picture in 32 bits a pixel. A bitmap's pixels may name colours beyond its colour
 // table, which Qt's painting reads out of bounds: the missing colours are black, as when Qt

@@ -4,11 +4,8 @@
 
 #include <QFile>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -118,73 +115,76 @@ std::vector<StringList::Span> splitLines(std::string_view text) {
     return spans;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// Reads the rest of fd into out, which may already hold a size hint's worth of room.
-bool readAll(int fd, std::string& out, size_t sizeHint) {
-    size_t used = 0;
-    out.resize(std::max<size_t>(sizeHint, 65536));
-    for (;;) {
-        if (used == out.size())
-            out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        used += size_t(n);
-    }
-    out.resize(used);
-    return true;
-}
-
 } // namespace
 
 void StringList::loadFromFile(const QString& path, const QString& displayName) {
-    const QString shownName = displayName.isEmpty() ? path : displayName;
-    const QByteArray nativePath = QFile::encodeName(path);
-    FileDescriptor fd(::open(nativePath.constData(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
-        throw EFOpenError(shownName);
+    loadFromNativeFile(nativePath(path), displayName.isEmpty() ? path : displayName);
+}
 
-    // The file's bytes become the list's block as they are: reading one more byte than the
-    // size lets the read see the end at once.
-    std::string bytes;
-    const size_t hint = S_ISREG(info.st_mode) ? size_t(info.st_size) + 1 : 0;
-    if (!readAll(fd.get(), bytes, hint))
+void StringList::loadFromNativeFile(const std::string& path, const QString& displayName) {
+    const QString shownName =
+        displayName.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(path)) : displayName;
+    InputFile file(path);
+    switch (file.failure()) {
+    case InputFile::Failure::None:
+        break;
+    case InputFile::Failure::Open:
+    case InputFile::Failure::Folder:
         throw EFOpenError(shownName);
-    bytes.resize(untilNul(bytes).size());
-    std::vector<Span> spans = splitLines(bytes);
+    case InputFile::Failure::NotRegular:
+        file.throwInOutError(shownName);
+    }
+    const auto tooLarge = [&shownName] {
+        EFileTooLarge error;
+        error.setFileName(shownName);
+        return error;
+    };
+    if (file.reportedSize() > kMaxTestFileBytes)
+        throw tooLarge();
+
+    // The file's bytes become the list's block as they are.
+    ReadBuffer bytes;
+    try {
+        if (!readAll(file, bytes, kMaxTestFileBytes, shownName))
+            throw tooLarge(); // it grew past the bound while it was read
+    } catch (const EInOutError&) {
+        throw EFOpenError(shownName);
+    }
+    bytes.truncate(untilNul({bytes.data(), bytes.size()}).size());
+    // A UTF-8 text becomes Windows-1251 in place, before anything sees its lines.
+    size_t size = bytes.size();
+    TextSource source = toCp1251IfUtf8(bytes.data(), size);
+    bytes.truncate(size);
+    std::vector<Span> spans = splitLines({bytes.data(), bytes.size()});
     // A list loaded once keeps its block for long; do not hold the spare room of the read.
     if (bytes.capacity() > bytes.size() + bytes.size() / 8)
-        bytes.shrink_to_fit();
+        bytes.shrinkToFit();
     m_text = std::move(bytes);
     m_spans = std::move(spans);
+    m_source = std::move(source);
 }
 
 void StringList::loadFromBytes(std::string_view bytes) {
-    std::string text(untilNul(bytes));
+    const std::string_view text = untilNul(bytes);
+    ReadBuffer block;
+    block.reserve(text.size());
+    if (!text.empty())
+        std::memcpy(block.data(), text.data(), text.size());
+    block.setSize(text.size());
     std::vector<Span> spans = splitLines(text);
-    m_text = std::move(text);
+    m_text = std::move(block);
     m_spans = std::move(spans);
+    m_source = {};
+}
+
+int StringList::lineOfOffset(size_t offset) const {
+    // The last line that begins at or before offset.
+    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), offset,
+                                        [](size_t o, const Span& span) { return o < span.begin; });
+    if (after == m_spans.begin())
+        return count();
+    const Span& span = *(after - 1);
+    return offset <= span.begin + span.length ? int(after - m_spans.begin() - 1) : count();
 }
 
 std::string_view StringList::get(int i) const {
@@ -202,13 +202,19 @@ std::vector<std::string_view> StringList::lines() const {
 }
 
 void StringList::append(std::string_view line) {
-    m_spans.push_back({m_text.size(), line.size()});
-    m_text.append(line);
+    const size_t at = m_text.size();
+    if (at + line.size() > m_text.capacity())
+        m_text.reserve(std::max(at + line.size(), m_text.capacity() * 2 + 64));
+    if (!line.empty())
+        std::memcpy(m_text.data() + at, line.data(), line.size());
+    m_text.setSize(at + line.size());
+    m_spans.push_back({at, line.size()});
 }
 
 void StringList::clear() {
-    m_text.clear();
+    m_text = ReadBuffer();
     m_spans.clear();
+    m_source = {};
 }
 
 } // namespace platform

@@ -1,21 +1,20 @@
 #include "quiz/Clock.h"
 
-#include "quiz/TestState.h"
-
 namespace quiz {
 
-void Tick() {
-    ++Seconds;
-    if (Seconds == 60) {
-        Seconds = 0;
-        ++Minutes;
-        if (Minutes == 60) {
-            Minutes = 0;
-            ++Hours;
-            if (Hours == 24)
-                Hours = 0;
+ClockTime tick(ClockTime time) {
+    ++time.seconds;
+    if (time.seconds == 60) {
+        time.seconds = 0;
+        ++time.minutes;
+        if (time.minutes == 60) {
+            time.minutes = 0;
+            ++time.hours;
+            if (time.hours == 24)
+                time.hours = 0;
         }
     }
+    return time;
 }
 
 QString clockText(int hours, int minutes, int seconds) {

@@ -10,13 +10,15 @@ namespace {
 // the last line fails with the list's index error and the index it asked for.
 class BlockReader {
 public:
-    BlockReader(const platform::StringList& lines, std::array<kltRec, kMaxQuestions + 1>& store)
+    BlockReader(const platform::StringList& lines, QuestionStore& store, ParseTrace* trace)
         : m_lines(lines)
-        , m_store(store) {}
+        , m_store(store)
+        , m_trace(trace) {}
 
     ParsedTest run() {
         int i = 0;
         int q = 1;
+        stage(ParseTrace::Stage::Preamble, 1);
         // Preamble: look for the first question marker from line 1 on; a key marker ends the
         // parse before any question.
         for (;;) {
@@ -26,23 +28,32 @@ public:
             if (is(i, kKeyMarker))
                 return keyAt(i, q);
         }
+        block(q).marker = i;
         ++i;
         // One pass per text line. A new question begins only after an answers block.
         for (;;) {
             if (q > kMaxQuestions)
                 throw platform::Exception(tooManyQuestionsMessage());
             kltRec& record = m_store[size_t(q)];
+            stage(ParseTrace::Stage::Question, i);
             if (is(i, kQuestionMarker))
                 ++i;
             if (is(i, kPictureMarker)) {
+                stage(ParseTrace::Stage::PictureName, i);
                 record.Picture = std::string(line(i + 1));
+                block(q).pictureName = i + 1;
                 i += 2;
+                stage(ParseTrace::Stage::Question, i - 2);
             } else {
                 record.Picture = kDefaultPicture;
+                block(q).pictureName = -1;
             }
             record.Question.append(line(i));
+            block(q).lastText = i;
             ++i;
             if (is(i, kAnswersMarker)) {
+                block(q).answersMarker = i;
+                stage(ParseTrace::Stage::Answers, i);
                 ++i;
                 // The first line after the marker is an answer whatever it holds.
                 do {
@@ -50,6 +61,8 @@ public:
                     ++i;
                 } while (!is(i, kQuestionMarker) && !is(i, kKeyMarker));
                 ++q;
+                if (is(i, kQuestionMarker))
+                    block(q).marker = i;
             }
             if (is(i, kKeyMarker))
                 return keyAt(i, q);
@@ -61,14 +74,41 @@ private:
     bool is(int i, std::string_view marker) const { return line(i) == marker; }
 
     ParsedTest keyAt(int markerLine, int q) const {
+        if (m_trace) {
+            m_trace->keyMarker = markerLine;
+            m_trace->question = q;
+        }
+        stage(ParseTrace::Stage::KeyLine, markerLine);
         ParsedTest result;
         result.keyLine = std::string(line(markerLine + 1));
         result.count = q - 1;
+        if (m_trace)
+            m_trace->keyLine = markerLine + 1;
+        stage(ParseTrace::Stage::Done, markerLine + 1);
         return result;
     }
 
+    void stage(ParseTrace::Stage stage, int from) const {
+        if (m_trace) {
+            m_trace->stage = stage;
+            m_trace->stageLine = from;
+        }
+    }
+
+    // The trace's record of question q (a scratch record when there is no trace).
+    ParseTrace::Block& block(int q) const {
+        if (!m_trace)
+            return m_scratch;
+        m_trace->question = q;
+        if (m_trace->blocks.size() < size_t(q))
+            m_trace->blocks.resize(size_t(q));
+        return m_trace->blocks[size_t(q - 1)];
+    }
+
     const platform::StringList& m_lines;
-    std::array<kltRec, kMaxQuestions + 1>& m_store;
+    QuestionStore& m_store;
+    ParseTrace* m_trace;
+    mutable ParseTrace::Block m_scratch;
 };
 
 } // namespace
@@ -81,23 +121,20 @@ QString noQuestionMessage() {
     return QStringLiteral("В тесте нет ни одного вопроса.");
 }
 
-ParsedTest readTestBlocks(const platform::StringList& lines,
-                          std::array<kltRec, kMaxQuestions + 1>& store,
-                          const std::function<void(const std::string& title)>& onTitle) {
+ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& store,
+                          const std::function<void(const std::string& title)>& onTitle,
+                          ParseTrace* trace) {
+    if (trace)
+        *trace = ParseTrace{};
     const std::string title(lines.get(0));
     if (onTitle)
         onTitle(title);
     // A failed load must not leave its lines for the next test.
-    for (kltRec& record : store) {
-        record.Question.clear();
-        record.Answers.clear();
-        record.Picture.clear();
-    }
-    return BlockReader(lines, store).run();
+    clearQuestions(store, Pictures::clear);
+    return BlockReader(lines, store, trace).run();
 }
 
-ParsedTest parseTest(const platform::StringList& lines,
-                     std::array<kltRec, kMaxQuestions + 1>& store,
+ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,
                      const std::function<void(const std::string& title)>& onTitle) {
     ParsedTest result = readTestBlocks(lines, store, onTitle);
     if (result.count == 0)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quiz {
 
@@ -33,14 +34,39 @@ struct ParsedTest {
 // blocks. Throws EListError when the steps run past the last line, and refuses a file with more
 // than ten questions or none ("В тесте больше десяти вопросов.", "В тесте нет ни одного
 // вопроса.") with platform::Exception.
-ParsedTest parseTest(const platform::StringList& lines,
-                     std::array<kltRec, kMaxQuestions + 1>& store,
+ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,
                      const std::function<void(const std::string& title)>& onTitle = {});
+
+// Where the steps found each part of a file, by 0-based line, for a report that names lines.
+// Filled as the parse goes, so after a failure it tells what the parse was looking for.
+struct ParseTrace {
+    enum class Stage {
+        Title,       // reading line 0
+        Preamble,    // looking for the first "\в\" or "\к\"
+        Question,    // reading a question's text (and its picture marker)
+        PictureName, // the line after "\и\"
+        Answers,     // reading answer lines up to "\в\" or "\к\"
+        KeyLine,     // the line after "\к\"
+        Done,
+    };
+    struct Block {
+        int marker = -1;        // its "\в\"
+        int pictureName = -1;   // the name line of the picture that the question keeps
+        int lastText = -1;      // its last text line
+        int answersMarker = -1; // its "\о\"
+    };
+    Stage stage = Stage::Title;
+    int question = 1;          // the question being read
+    int stageLine = -1;        // the line where the current stage began
+    std::vector<Block> blocks; // index q-1 for question q (one past the count when it failed)
+    int keyMarker = -1;
+    int keyLine = -1;
+};
 
 // The same steps without the refusal of a file with no question: a key marker before any
 // question marker yields a count of 0 and the line after it as the key line.
-ParsedTest readTestBlocks(const platform::StringList& lines,
-                          std::array<kltRec, kMaxQuestions + 1>& store,
-                          const std::function<void(const std::string& title)>& onTitle = {});
+ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& store,
+                          const std::function<void(const std::string& title)>& onTitle = {},
+                          ParseTrace* trace = nullptr);
 
 } // namespace quiz

@@ -1,17 +1,11 @@
 #include "quiz/TestState.h"
 
-#include "quiz/Random.h"
-
 namespace quiz {
 
 void resetTestState() {
     TopicFiles.clear();
     TestLines.clear();
-    for (kltRec& record : Questions) {
-        record.Question.clear();
-        record.Answers.clear();
-        record.Picture.clear();
-    }
+    clearQuestions(Questions, Pictures::clear);
     Remaining = 0;
     Hours = 0;
     Minutes = 0;

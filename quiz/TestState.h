@@ -3,26 +3,16 @@
 // question number for Questions); place 0 exists only so that indices match and is never used.
 
 #include "platform/StringList.h"
+#include "quiz/QuestionStore.h"
 
-#include <array>
 #include <cstdint>
-#include <string>
 
 namespace quiz {
-
-inline constexpr int kMaxQuestions = 10;
-
-// One stored question.
-struct kltRec {
-    platform::StringList Question; // text lines, in file order
-    platform::StringList Answers;  // option lines, in file order; the first four are shown
-    std::string Picture;           // picture file name (Windows-1251), "default.bmp" when none
-};
 
 // The lists live as long as the program; "creating" one at start-up means emptying it.
 inline platform::StringList TopicFiles; // file name of each menu entry, same 0-based index
 inline platform::StringList TestLines;  // lines of the test file being loaded
-inline std::array<kltRec, kMaxQuestions + 1> Questions;
+inline QuestionStore Questions;
 
 inline int Remaining = 0; // questions still to be answered, plus one
 inline int Hours = 0;
@@ -30,13 +20,16 @@ inline int Minutes = 0;
 inline int Seconds = 0;
 inline bool ReviewMode = false;
 
-inline std::array<int, kMaxQuestions + 1> Order{}; // question number asked at each position
-inline std::array<int, kMaxQuestions + 1> Key{};   // right option at each position
-inline std::array<int, kMaxQuestions + 1> Given{}; // chosen option at each position, 0 if none
+inline PositionArray Order{}; // question number asked at each position
+inline PositionArray Key{};   // right option at each position
+inline PositionArray Given{}; // chosen option at each position, 0 if none
 inline int Position = 0;
 inline int CorrectCount = 0;
 inline int QuestionCount = 0;
 inline int Choice = 0;
+
+// The state of the program's generator (see Random.h): 0 at every program start.
+inline std::uint32_t RandomSeed = 0;
 
 // Puts every variable back to its value at program start (the generator included); used by
 // start-up and by tests.

@@ -3,6 +3,7 @@
 #include "platform/DirectorySearch.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace quiz {
 
@@ -14,7 +15,19 @@ void forEachTopicEntry(
         prefix += '/';
     std::string path(prefix.constData(), size_t(prefix.size()));
     const size_t prefixLength = path.size();
-    for (std::string& name : platform::findEntries(dir, "*.klt")) {
+    int folderError = 0;
+    std::vector<std::string> names = platform::findEntries(dir, "*.klt", &folderError);
+    if (folderError != 0) {
+        // A folder that cannot be read is said, not shown as an empty menu.
+        const QString folder =
+            QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).absoluteFilePath();
+        if (onError)
+            onError(dir.isEmpty() ? std::string(".")
+                                  : std::string(QFile::encodeName(dir).constData()),
+                    platform::EFolderOpenError(folder));
+        return;
+    }
+    for (std::string& name : names) {
         path.resize(prefixLength);
         path += name;
         std::string title;

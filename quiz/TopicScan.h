@@ -20,7 +20,8 @@ std::vector<Topic> scanTopics(const QString& dir,
                               const std::function<void(const platform::Exception&)>& onError);
 
 // The same scan, one entry at a time in the folder's order: onTopic for each title read,
-// onError (with the entry's name) for each entry that cannot be opened or read.
+// onError (with the entry's name) for each entry that cannot be opened or read, and once, with
+// the folder's name and EFolderOpenError, for a folder that cannot be read.
 void forEachTopicEntry(
     const QString& dir, const std::function<void(Topic&&)>& onTopic,
     const std::function<void(const std::string& file, const platform::Exception&)>& onError);

@@ -2,14 +2,16 @@
 // the picture, the black ring, the corners, and the rules of Progress.
 #include "controls/crGauge.h"
 #include "platform/Look.h"
+#include "tests/controls/PaintedControl.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QtTest>
 #include <cmath>
 #include <numbers>
 
 using namespace platform;
+using paintedcontrol::NotifyWatch;
+using paintedcontrol::PaintCounter;
 
 namespace {
 
@@ -26,9 +28,7 @@ void configureAsResultsGauge(TcrGauge& gauge) {
 QImage render(TcrGauge& gauge) {
     QImage image(gauge.width(), gauge.height(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
-    QPainter painter(&image);
-    gauge.paintGauge(painter);
-    return image;
+    return paintedcontrol::renderOver(gauge, image);
 }
 
 bool is(const QImage& image, int x, int y, TColor color) {
@@ -53,6 +53,7 @@ class TestGauge : public QObject {
 private slots:
     void initTestCase() { applyLook(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
+    void defaults_data();
     void defaults();
     void startPoints_data();
     void startPoints();
@@ -65,23 +66,33 @@ private slots:
     void blackRingAndParentCorners();
     void progressIsClamped_data();
     void progressIsClamped();
-    void repaintsOnlyOnRealChange_data();
-    void repaintsOnlyOnRealChange();
+    void repaintsAndNotifiesOnlyOnRealChange_data();
+    void repaintsAndNotifiesOnlyOnRealChange();
     void progressRepaintsOnlyWhenPercentChanges();
 };
 
+// A gauge as placed, read through its properties.
+void TestGauge::defaults_data() {
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    const auto row = [](const char* property, const QVariant& value) {
+        QTest::newRow(property) << QByteArray(property) << value;
+    };
+    row("size", QSize(100, 100));
+    row("kind", QVariant::fromValue(gkHorizontalBar));
+    row("showText", true);
+    row("borderStyle", QVariant::fromValue(TGaugeBorderStyle::bsSingle));
+    row("foreColor", clBlack);
+    row("backColor", clWhite);
+    row("color", clBtnFace);
+    row("minValue", 0);
+    row("maxValue", 100);
+    row("progress", 0);
+}
+
 void TestGauge::defaults() {
-    TcrGauge gauge;
-    QCOMPARE(gauge.size(), QSize(100, 100));
-    QCOMPARE(gauge.kind(), gkHorizontalBar);
-    QCOMPARE(gauge.showText(), true);
-    QCOMPARE(gauge.borderStyle(), TGaugeBorderStyle::bsSingle);
-    QCOMPARE(gauge.foreColor(), clBlack);
-    QCOMPARE(gauge.backColor(), clWhite);
-    QCOMPARE(gauge.color(), clBtnFace);
-    QCOMPARE(gauge.minValue(), 0);
-    QCOMPARE(gauge.maxValue(), 100);
-    QCOMPARE(gauge.progress(), 0);
+    const TcrGauge gauge;
+    paintedcontrol::compareRowProperty(gauge);
 }
 
 void TestGauge::startPoints_data() {
@@ -232,73 +243,27 @@ void TestGauge::progressIsClamped() {
     QCOMPARE(gauge.progress(), stored);
 }
 
-void TestGauge::repaintsOnlyOnRealChange_data() {
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<int>("before");
-    QTest::addColumn<int>("written");
-    QTest::addColumn<bool>("repaints");
-
-    const struct {
-        const char* property;
-        int before;
-        int other;
-    } properties[] = {
-        {"Kind", gkPie, gkHorizontalBar},
-        {"ShowText", 0, 1},
-        {"BorderStyle", int(TGaugeBorderStyle::bsNone), int(TGaugeBorderStyle::bsSingle)},
-        {"ForeColor", clLime, clGreen},
-        {"BackColor", clRed, clMaroon},
-        {"Color", clBtnFace, clWhite},
-        {"MinValue", 0, -50},
-        {"MaxValue", 100, 200},
-        {"Progress", 70, 66},
-    };
-    for (const auto& p : properties) {
-        QTest::addRow("%s same", p.property) << p.property << p.before << p.before << false;
-        QTest::addRow("%s changed", p.property) << p.property << p.before << p.other << true;
-    }
-    QTest::newRow("Progress clamped to the stored value") << "Progress" << 100 << 150 << false;
+void TestGauge::repaintsAndNotifiesOnlyOnRealChange_data() {
+    paintedcontrol::addWriteTable({
+        {"kind", gkPie, gkHorizontalBar},
+        {"showText", 0, 1},
+        {"borderStyle", int(TGaugeBorderStyle::bsNone), int(TGaugeBorderStyle::bsSingle)},
+        {"foreColor", clLime, clGreen},
+        {"backColor", clRed, clMaroon},
+        {"color", clBtnFace, clWhite},
+        {"minValue", 0, -50},
+        {"maxValue", 100, 200},
+        {"progress", 70, 66},
+    });
+    QTest::newRow("Progress clamped to the stored value") << "progress" << 100 << 150 << false;
 }
 
-void TestGauge::repaintsOnlyOnRealChange() {
-    QFETCH(QString, property);
-    QFETCH(int, before);
-    QFETCH(int, written);
-    QFETCH(bool, repaints);
+void TestGauge::repaintsAndNotifiesOnlyOnRealChange() {
     QWidget window;
     window.resize(300, 300);
     auto* gauge = new TcrGauge(&window);
     configureAsResultsGauge(*gauge);
-    const auto write = [&](int value) {
-        if (property == "Kind")
-            gauge->setKind(TGaugeKind(value));
-        else if (property == "ShowText")
-            gauge->setShowText(value != 0);
-        else if (property == "BorderStyle")
-            gauge->setBorderStyle(TGaugeBorderStyle(value));
-        else if (property == "ForeColor")
-            gauge->setForeColor(value);
-        else if (property == "BackColor")
-            gauge->setBackColor(value);
-        else if (property == "Color")
-            gauge->setColor(value);
-        else if (property == "MinValue")
-            gauge->setMinValue(value);
-        else if (property == "MaxValue")
-            gauge->setMaxValue(value);
-        else
-            gauge->setProgress(value);
-    };
-    write(before);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    const int paints = gauge->paintCount();
-    QVERIFY(paints > 0);
-
-    write(written);
-    QCoreApplication::processEvents();
-    QCOMPARE(gauge->paintCount(), paints + (repaints ? 1 : 0));
+    paintedcontrol::checkWriteRow(window, *gauge);
 }
 
 // In a range of 0..1000 ten steps of Progress make one per cent: the value is stored at once,
@@ -308,21 +273,26 @@ void TestGauge::progressRepaintsOnlyWhenPercentChanges() {
     window.resize(300, 300);
     auto* gauge = new TcrGauge(&window);
     configureAsResultsGauge(*gauge);
+    const PaintCounter paints(*gauge);
     gauge->setMaxValue(1000);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
-    const int paints = gauge->paintCount();
+    const int painted = paints.count();
+    const NotifyWatch percent(*gauge, "progressPercent");
+    QVERIFY(percent.valid());
 
     gauge->setProgress(5);
     QCoreApplication::processEvents();
     QCOMPARE(gauge->progress(), 5);
-    QCOMPARE(gauge->paintCount(), paints);
+    QCOMPARE(paints.count(), painted);
+    QCOMPARE(percent.values(), QVariantList{});
 
     gauge->setProgress(10);
-    QCOMPARE(gauge->paintCount(), paints + 1); // repainted at once, before the event loop
+    QCOMPARE(paints.count(), painted + 1); // repainted at once, before the event loop
     QCoreApplication::processEvents();
-    QCOMPARE(gauge->paintCount(), paints + 1);
+    QCOMPARE(paints.count(), painted + 1);
+    QCOMPARE(percent.values(), QVariantList{1});
 }
 
 QTEST_MAIN(TestGauge)

@@ -1,8 +1,9 @@
 // The shadow label: its looks as compositions of plain text draws, its filling, its size from the
-// plain caption, and repaints only on a real change.
+// plain caption, and repaints and change signals only on a real change.
 #include "controls/crLabel.h"
 #include "platform/Canvas.h"
 #include "platform/Look.h"
+#include "tests/controls/PaintedControl.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
@@ -23,10 +24,7 @@ QImage blank(const QSize& size) {
 }
 
 QImage render(TcrLabel& label) {
-    QImage image = blank(label.size());
-    QPainter painter(&image);
-    label.paintLabel(painter);
-    return image;
+    return paintedcontrol::renderOver(label, blank(label.size()));
 }
 
 int count(const QImage& image, TColor color) {
@@ -91,6 +89,7 @@ class TestLabel : public QObject {
 private slots:
     void initTestCase() { applyLook(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
+    void defaults_data();
     void defaults();
     void looksAreLayeredPlainDraws_data();
     void looksAreLayeredPlainDraws();
@@ -102,22 +101,32 @@ private slots:
     void rightJustifiedGrowsToTheLeft();
     void ownPropertiesKeepTheSize();
     void captionIsDrawnFromItsFirst255Characters();
-    void repaintsOnlyOnRealChange_data();
-    void repaintsOnlyOnRealChange();
+    void repaintsAndNotifiesOnlyOnRealChange_data();
+    void repaintsAndNotifiesOnlyOnRealChange();
 };
 
+// A label as placed, read through its properties.
+void TestLabel::defaults_data() {
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("value");
+    const auto row = [](const char* name, const char* property, const QVariant& value) {
+        QTest::newRow(name) << QByteArray(property) << value;
+    };
+    row("transparent", "transparent", false);
+    row("autoSize", "autoSize", true);
+    row("showAccelChar", "showAccelChar", true);
+    row("wordWrap", "wordWrap", false);
+    row("textStyle", "textStyle", QVariant::fromValue(tsRecessed));
+    row("shadowDepth", "shadowDepth", 2);
+    row("shadowColor", "shadowColor", clBtnShadow);
+    row("shadowColor, the system colour's number", "shadowColor", -2147483632);
+    row("alignment", "alignment", QVariant::fromValue(TAlignment::taLeftJustify));
+    row("autoFillBackground", "autoFillBackground", false);
+}
+
 void TestLabel::defaults() {
-    TcrLabel label;
-    QCOMPARE(label.transparent(), false);
-    QCOMPARE(label.autoSize(), true);
-    QCOMPARE(label.showAccelChar(), true);
-    QCOMPARE(label.wordWrap(), false);
-    QCOMPARE(label.textStyle(), tsRecessed);
-    QCOMPARE(label.shadowDepth(), 2);
-    QCOMPARE(label.shadowColor(), clBtnShadow);
-    QCOMPARE(int(label.shadowColor()), -2147483632);
-    QCOMPARE(label.alignment(), TAlignment::taLeftJustify);
-    QVERIFY(!label.autoFillBackground());
+    const TcrLabel label;
+    paintedcontrol::compareRowProperty(label);
 }
 
 void TestLabel::looksAreLayeredPlainDraws_data() {
@@ -280,20 +289,39 @@ void TestLabel::captionIsDrawnFromItsFirst255Characters() {
     QCOMPARE(after, 0);
 }
 
-void TestLabel::repaintsOnlyOnRealChange_data() {
+void TestLabel::repaintsAndNotifiesOnlyOnRealChange_data() {
     QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("other"); // a value that differs from the one the label has
     QTest::addColumn<bool>("same");
 
-    for (const char* property :
-         {"Caption", "Font", "FontColor", "Color", "Alignment", "AutoSize", "Transparent",
-          "WordWrap", "ShowAccelChar", "Enabled", "ShadowColor", "ShadowDepth", "TextStyle"}) {
-        QTest::addRow("%s same", property) << property << true;
-        QTest::addRow("%s changed", property) << property << false;
+    const struct {
+        const char* row;
+        const char* property;
+        QVariant other;
+    } properties[] = {
+        {"Caption", "caption", QStringLiteral("Ваша")},
+        {"Font", "labelFont", makeFont(QStringLiteral("Courier New"), 19)},
+        {"FontColor", "fontColor", clGreen},
+        {"Color", "color", clWhite},
+        {"Alignment", "alignment", QVariant::fromValue(TAlignment::taCenter)},
+        {"AutoSize", "autoSize", false},
+        {"Transparent", "transparent", true},
+        {"WordWrap", "wordWrap", true},
+        {"ShowAccelChar", "showAccelChar", false},
+        {"Enabled", "enabled", false},
+        {"ShadowColor", "shadowColor", clLime},
+        {"ShadowDepth", "shadowDepth", -1},
+        {"TextStyle", "textStyle", QVariant::fromValue(tsShadow)},
+    };
+    for (const auto& p : properties) {
+        QTest::addRow("%s same", p.row) << p.property << p.other << true;
+        QTest::addRow("%s changed", p.row) << p.property << p.other << false;
     }
 }
 
-void TestLabel::repaintsOnlyOnRealChange() {
+void TestLabel::repaintsAndNotifiesOnlyOnRealChange() {
     QFETCH(QString, property);
+    QFETCH(QVariant, other);
     QFETCH(bool, same);
     QWidget window;
     window.resize(400, 200);
@@ -301,43 +329,22 @@ void TestLabel::repaintsOnlyOnRealChange() {
     label->move(20, 20);
     label->setLabelFont(headingFont());
     label->setCaption(QStringLiteral("Выбери тему:"));
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    const int paints = label->paintCount();
-    QVERIFY(paints > 0);
 
-    TcrLabel& l = *label;
-    if (property == "Caption")
-        l.setCaption(same ? l.caption() : QStringLiteral("Ваша"));
-    else if (property == "Font")
-        l.setLabelFont(same ? headingFont() : makeFont(QStringLiteral("Courier New"), 19));
-    else if (property == "FontColor")
-        l.setFontColor(same ? l.fontColor() : clGreen);
-    else if (property == "Color")
-        l.setColor(same ? l.color() : clWhite);
-    else if (property == "Alignment")
-        l.setAlignment(same ? l.alignment() : TAlignment::taCenter);
-    else if (property == "AutoSize")
-        l.setAutoSize(same == l.autoSize());
-    else if (property == "Transparent")
-        l.setTransparent(same == l.transparent());
-    else if (property == "WordWrap")
-        l.setWordWrap(same == l.wordWrap());
-    else if (property == "ShowAccelChar")
-        l.setShowAccelChar(same == l.showAccelChar());
-    else if (property == "Enabled")
-        l.setEnabled(same == l.isEnabled());
-    else if (property == "ShadowColor")
-        l.setShadowColor(same ? l.shadowColor() : clLime);
-    else if (property == "ShadowDepth")
-        l.setShadowDepth(same ? l.shadowDepth() : -1);
-    else if (property == "TextStyle")
-        l.setTextStyle(same ? l.textStyle() : tsShadow);
-    else
-        QFAIL("unknown property");
-    QCoreApplication::processEvents();
-    QCOMPARE(label->paintCount(), paints + (same ? 0 : 1));
+    // The value it has, or another one.
+    const QByteArray name = property.toLatin1();
+    const QVariant current = label->property(name.constData());
+    QVERIFY(current.isValid());
+    QVERIFY(current != other);
+    const paintedcontrol::WriteEffect effect =
+        paintedcontrol::writeWhileShown(window, *label, name.constData(), same ? current : other);
+    QVERIFY(effect.exposed);
+    QVERIFY(effect.paintsOnShow > 0);
+    QVERIFY(effect.accepted);
+    QCOMPARE(effect.after, same ? current : other);
+    QCOMPARE(effect.paints, same ? 0 : 1);
+    QCOMPARE(effect.notifies, property != "enabled"); // the widget's own has no change signal
+    if (effect.notifies)
+        QCOMPARE(effect.notified, effect.notificationsDue());
 }
 
 QTEST_MAIN(TestLabel)

@@ -1,22 +1,22 @@
 // The block progress bar: its defaults, the clamping of every write, the picture read back
-// pixel by pixel, and repaints only on a real change.
+// pixel by pixel, blocks kept inside the margin, and repaints and change signals only on a real
+// change.
 #include "controls/crprgbar.h"
 #include "platform/Look.h"
+#include "tests/controls/PaintedControl.h"
 
 #include <QApplication>
-#include <QPainter>
 #include <QtTest>
 
 using namespace platform;
+using paintedcontrol::PaintCounter;
 
 namespace {
 
 QImage render(TcrProgressBar& bar) {
     QImage image(bar.width(), bar.height(), QImage::Format_RGB32);
     image.fill(Qt::magenta); // shows any pixel that the bar leaves unpainted
-    QPainter painter(&image);
-    bar.paintBar(painter);
-    return image;
+    return paintedcontrol::renderOver(bar, image);
 }
 
 bool is(const QImage& image, int x, int y, TColor color) {
@@ -31,31 +31,13 @@ void configureAsQuestionBar(TcrProgressBar& bar) {
     bar.setBorderSize(2);
 }
 
-void write(TcrProgressBar& bar, const QString& property, int value) {
-    if (property == "Orientation")
-        bar.setOrientation(TOrientation(value));
-    else if (property == "Percent")
-        bar.setPercent(value);
-    else if (property == "Color")
-        bar.setColor(TColor(value));
-    else if (property == "Step")
-        bar.setStep(value);
-    else if (property == "BorderSize")
-        bar.setBorderSize(value);
-    else
-        QFAIL("unknown property");
+// Writes a property by its name, as a form designer would.
+bool write(TcrProgressBar& bar, const QString& property, int value) {
+    return bar.setProperty(property.toLatin1().constData(), value);
 }
 
 int read(const TcrProgressBar& bar, const QString& property) {
-    if (property == "Orientation")
-        return bar.orientation();
-    if (property == "Percent")
-        return bar.percent();
-    if (property == "Color")
-        return bar.color();
-    if (property == "Step")
-        return bar.step();
-    return bar.borderSize();
+    return bar.property(property.toLatin1().constData()).toInt();
 }
 
 // A block column (or row) at `offset` from the start of the fill is drawn when it lies inside
@@ -82,9 +64,11 @@ private slots:
     void verticalGrowsFromBottom_data();
     void verticalGrowsFromBottom();
     void tooSmallForMarginDrawsNoBlocks();
-    void paintLowersBorderSizeForGood();
-    void repaintsOnlyOnRealChange_data();
-    void repaintsOnlyOnRealChange();
+    void blocksStayInsideTheMargin_data();
+    void blocksStayInsideTheMargin();
+    void shrinkingLowersBorderSizeForGood();
+    void repaintsAndNotifiesOnlyOnRealChange_data();
+    void repaintsAndNotifiesOnlyOnRealChange();
 };
 
 void TestProgressBar::constructorDefaults() {
@@ -105,19 +89,19 @@ void TestProgressBar::writesAreClamped_data() {
     QTest::addColumn<int>("stored");
 
     const QSize question(485, 25);
-    QTest::newRow("percent in range") << question << "Percent" << 66 << 66;
-    QTest::newRow("percent above 100") << question << "Percent" << 150 << 100;
-    QTest::newRow("percent below 0") << question << "Percent" << -5 << 0;
-    QTest::newRow("step within width") << question << "Step" << 7 << 7;
-    QTest::newRow("step above width") << question << "Step" << 1000 << 485;
-    QTest::newRow("step negative") << question << "Step" << -3 << 0;
-    QTest::newRow("border by height") << question << "BorderSize" << 20 << 8;
-    QTest::newRow("border by width") << QSize(12, 100) << "BorderSize" << 20 << 4;
-    QTest::newRow("border negative") << question << "BorderSize" << -1 << 0;
-    QTest::newRow("border on 5 high") << QSize(485, 5) << "BorderSize" << 2 << 1;
-    QTest::newRow("colour as written") << question << "Color" << int(clNavy) << int(clNavy);
+    QTest::newRow("percent in range") << question << "percent" << 66 << 66;
+    QTest::newRow("percent above 100") << question << "percent" << 150 << 100;
+    QTest::newRow("percent below 0") << question << "percent" << -5 << 0;
+    QTest::newRow("step within width") << question << "step" << 7 << 7;
+    QTest::newRow("step above width") << question << "step" << 1000 << 485;
+    QTest::newRow("step negative") << question << "step" << -3 << 0;
+    QTest::newRow("border by height") << question << "borderSize" << 20 << 8;
+    QTest::newRow("border by width") << QSize(12, 100) << "borderSize" << 20 << 4;
+    QTest::newRow("border negative") << question << "borderSize" << -1 << 0;
+    QTest::newRow("border on 5 high") << QSize(485, 5) << "borderSize" << 2 << 1;
+    QTest::newRow("colour as written") << question << "color" << int(clNavy) << int(clNavy);
     QTest::newRow("orientation as written")
-        << question << "Orientation" << int(orVertical) << int(orVertical);
+        << question << "orientation" << int(orVertical) << int(orVertical);
 }
 
 void TestProgressBar::writesAreClamped() {
@@ -127,7 +111,7 @@ void TestProgressBar::writesAreClamped() {
     QFETCH(int, stored);
     TcrProgressBar bar;
     bar.resize(size);
-    write(bar, property, written);
+    QVERIFY(write(bar, property, written));
     QCOMPARE(read(bar, property), stored);
 }
 
@@ -227,13 +211,72 @@ void TestProgressBar::tooSmallForMarginDrawsNoBlocks() {
     QVERIFY(is(image, 1, 1, clBtnHighlight));
 }
 
-// A paint that lowers the margin stores it and requests no repaint; the lowered value stays
-// when the bar grows again.
-void TestProgressBar::paintLowersBorderSizeForGood() {
+// The blocks of a full bar fill the inner rectangle (the frame and the margin taken off every
+// side) and nothing else; a bar too small for one draws its frame and background only.
+void TestProgressBar::blocksStayInsideTheMargin_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("borderSize"); // written at the default size, before the resize
+    QTest::addColumn<QRect>("inner");
+
+    const QRect none;
+    QTest::newRow("20 x 3") << QSize(20, 3) << 1 << none;
+    QTest::newRow("3 x 20") << QSize(3, 20) << 1 << none;
+    QTest::newRow("20 x 3, no margin") << QSize(20, 3) << 0 << QRect(1, 1, 18, 1);
+    QTest::newRow("20 x 4") << QSize(20, 4) << 1 << none;
+    QTest::newRow("20 x 5") << QSize(20, 5) << 1 << QRect(2, 2, 16, 1);
+    QTest::newRow("5 x 20") << QSize(5, 20) << 1 << QRect(2, 2, 1, 16);
+    QTest::newRow("20 x 5, margin 2 lowered to 1") << QSize(20, 5) << 2 << QRect(2, 2, 16, 1);
+    QTest::newRow("20 x 6, margin 2") << QSize(20, 6) << 2 << none;
+    QTest::newRow("3 x 3") << QSize(3, 3) << 1 << none;
+    QTest::newRow("3 x 3, no margin") << QSize(3, 3) << 0 << QRect(1, 1, 1, 1);
+    QTest::newRow("2 x 2") << QSize(2, 2) << 1 << none;
+    QTest::newRow("1 x 1") << QSize(1, 1) << 1 << none;
+    QTest::newRow("20 x 1") << QSize(20, 1) << 0 << none;
+    QTest::newRow("1 x 20") << QSize(1, 20) << 0 << none;
+    QTest::newRow("20 x 2, no margin") << QSize(20, 2) << 0 << none;
+}
+
+void TestProgressBar::blocksStayInsideTheMargin() {
+    QFETCH(QSize, size);
+    QFETCH(int, borderSize);
+    QFETCH(QRect, inner);
+    for (TOrientation orientation : {orHorizontal, orVertical}) {
+        for (int step : {0, 2}) {
+            TcrProgressBar bar;
+            bar.setBorderSize(borderSize);
+            bar.resize(size);
+            bar.setColor(clNavy);
+            bar.setOrientation(orientation);
+            bar.setStep(step);
+            const QImage empty = render(bar);
+            bar.setPercent(100);
+            const QImage full = render(bar);
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const QString where = QString("orientation %1, step %2, pixel %3,%4")
+                                              .arg(orientation)
+                                              .arg(step)
+                                              .arg(x)
+                                              .arg(y);
+                    QVERIFY2(!is(empty, x, y, clNavy), qPrintable(where));
+                    if (!inner.contains(x, y))
+                        QVERIFY2(full.pixel(x, y) == empty.pixel(x, y), qPrintable(where));
+                    else if (step == 0) // a solid fill covers the whole inner rectangle
+                        QVERIFY2(is(full, x, y, clNavy), qPrintable(where));
+                }
+            }
+        }
+    }
+}
+
+// Shrinking the bar lowers a margin that no longer fits, without a repaint of its own; the
+// lowered value stays when the bar grows again.
+void TestProgressBar::shrinkingLowersBorderSizeForGood() {
     QWidget window;
     window.resize(600, 200);
     auto* bar = new TcrProgressBar(&window);
     configureAsQuestionBar(*bar);
+    const PaintCounter paints(*bar);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCoreApplication::processEvents();
@@ -242,9 +285,9 @@ void TestProgressBar::paintLowersBorderSizeForGood() {
     bar->resize(485, 5);
     QCoreApplication::processEvents();
     QCOMPARE(bar->borderSize(), 1);
-    const int paints = bar->paintCount();
+    const int painted = paints.count();
     QCoreApplication::processEvents();
-    QCOMPARE(bar->paintCount(), paints);
+    QCOMPARE(paints.count(), painted);
 
     bar->resize(485, 25);
     QCoreApplication::processEvents();
@@ -257,51 +300,25 @@ void TestProgressBar::paintLowersBorderSizeForGood() {
     QVERIFY(is(image, 2, 22, clNavy));
 }
 
-void TestProgressBar::repaintsOnlyOnRealChange_data() {
-    QTest::addColumn<QString>("property");
-    QTest::addColumn<int>("before");
-    QTest::addColumn<int>("written");
-    QTest::addColumn<bool>("repaints");
-
-    const struct {
-        const char* property;
-        int before;
-        int other;
-    } properties[] = {
-        {"Orientation", orHorizontal, orVertical},
-        {"Percent", 40, 41},
-        {"Color", clNavy, clRed},
-        {"Step", 2, 3},
-        {"BorderSize", 2, 1},
-    };
-    for (const auto& p : properties) {
-        QTest::addRow("%s same", p.property) << p.property << p.before << p.before << false;
-        QTest::addRow("%s changed", p.property) << p.property << p.before << p.other << true;
-    }
+void TestProgressBar::repaintsAndNotifiesOnlyOnRealChange_data() {
+    paintedcontrol::addWriteTable({
+        {"orientation", orHorizontal, orVertical},
+        {"percent", 40, 41},
+        {"color", clNavy, clRed},
+        {"step", 2, 3},
+        {"borderSize", 2, 1},
+    });
     // The test for equality comes before clamping.
-    QTest::newRow("Percent 150 at 100") << "Percent" << 100 << 150 << true;
-    QTest::newRow("BorderSize 50 at the limit 8") << "BorderSize" << 8 << 50 << true;
+    QTest::newRow("Percent 150 at 100") << "percent" << 100 << 150 << true;
+    QTest::newRow("BorderSize 50 at the limit 8") << "borderSize" << 8 << 50 << true;
 }
 
-void TestProgressBar::repaintsOnlyOnRealChange() {
-    QFETCH(QString, property);
-    QFETCH(int, before);
-    QFETCH(int, written);
-    QFETCH(bool, repaints);
+void TestProgressBar::repaintsAndNotifiesOnlyOnRealChange() {
     QWidget window;
     window.resize(600, 100);
     auto* bar = new TcrProgressBar(&window);
     configureAsQuestionBar(*bar);
-    write(*bar, property, before);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    const int paints = bar->paintCount();
-    QVERIFY(paints > 0);
-
-    write(*bar, property, written);
-    QCoreApplication::processEvents();
-    QCOMPARE(bar->paintCount(), paints + (repaints ? 1 : 0));
+    paintedcontrol::checkWriteRow(window, *bar);
 }
 
 QTEST_MAIN(TestProgressBar)

@@ -91,6 +91,12 @@ void TestHelp::reading_data() {
     QTest::newRow("upper-case name")
         << "KELTO.REF" << helpBytes(kLines, "\r\n") << joined << QStringList();
     QTest::newRow("empty file") << "kelto.ref" << QByteArray() << QString() << QStringList();
+    // A help text saved by a Linux editor reads as meant; what Windows-1251 lacks becomes "?".
+    QTest::newRow("UTF-8") << "kelto.ref" << (kLines.join(QLatin1Char('\n')) + "\n").toUtf8()
+                           << joined << QStringList();
+    QTest::newRow("UTF-8 with a byte order mark and a character outside Windows-1251")
+        << "kelto.ref" << QByteArray("\xEF\xBB\xBF") + QStringLiteral("Справка 😀\r\n").toUtf8()
+        << QStringLiteral("Справка ?") << QStringList();
     QTest::newRow("missing") << QString() << QByteArray() << QString()
                              << QStringList{QStringLiteral("Cannot open file kelto.ref.")};
     QTest::newRow("folder of that name")

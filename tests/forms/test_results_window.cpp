@@ -22,6 +22,14 @@ private slots:
     void initTestCase() { createWindows(); }
     void cleanupTestCase() { destroyWindows(); }
 
+    // Every test from the state of a fresh program, with every window hidden.
+    void init() {
+        quiz::resetTestState();
+        for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form2, Form3, Form4})
+            window->hide();
+        Form2->setTimer1Enabled(false);
+    }
+
     void grades_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("correct");
@@ -172,28 +180,44 @@ private slots:
         QCOMPARE(font.bold(), bold);
     }
 
+    // The windows' design-time settings, as the program creates them.
+    void designState_data() {
+        QTest::addColumn<QVariant>("actual");
+        QTest::addColumn<QVariant>("expected");
+        const auto row = [](const char* name, const QVariant& actual, const QVariant& expected) {
+            QTest::newRow(name) << actual << expected;
+        };
+        const auto kind = [](const platform::TBitBtn* button) { return int(button->kind()); };
+        using platform::TBitBtnKind;
+        row("Form2.Memo1 read-only", Form2->Memo1->isReadOnly(), true);
+        row("Form2.Edit1 read-only", Form2->Edit1->isReadOnly(), true);
+        row("Form2.crProgressBar1 colour", Form2->crProgressBar1->color(), platform::clNavy);
+        row("Form2.crProgressBar1 step", Form2->crProgressBar1->step(), 2);
+        row("Form2.crProgressBar1 border", Form2->crProgressBar1->borderSize(), 2);
+        row("Form2.BitBtn1 caption", Form2->BitBtn1->caption(), QStringLiteral("Продолжить"));
+        row("Form2.BitBtn1 kind", kind(Form2->BitBtn1), int(TBitBtnKind::bkOK));
+        row("Form2.BitBtn1 default", Form2->BitBtn1->isDefault(), true);
+        row("Form3.BitBtn1 caption", Form3->BitBtn1->caption(), QStringLiteral("Вернуться в меню"));
+        row("Form3.BitBtn1 kind", kind(Form3->BitBtn1), int(TBitBtnKind::bkRetry));
+        row("Form3.crGauge1 kind", int(Form3->crGauge1->kind()), int(gkPie));
+        row("Form3.crGauge1 text", Form3->crGauge1->showText(), false);
+        row("Form3.crGauge1 border", int(Form3->crGauge1->borderStyle()),
+            int(TGaugeBorderStyle::bsNone));
+        row("Form3.crGauge1 fore colour", Form3->crGauge1->foreColor(), platform::clLime);
+        row("Form3.crGauge1 back colour", Form3->crGauge1->backColor(), platform::clRed);
+        row("Form4.BitBtn1 caption", Form4->BitBtn1->caption(), QStringLiteral("Ok"));
+        row("Form4.BitBtn1 default", Form4->BitBtn1->isDefault(), true);
+        row("Form4 stays on top", Form4->windowFlags().testFlag(Qt::WindowStaysOnTopHint), true);
+        row("Form4 modal", Form4->isModal(), true);
+        row("Form4.crLabel1 alignment", int(Form4->crLabel1->alignment()),
+            int(TAlignment::taCenter));
+        row("Form4.crLabel1 auto size", Form4->crLabel1->autoSize(), false);
+    }
+
     void designState() {
-        QCOMPARE(Form2->Memo1->isReadOnly(), true);
-        QCOMPARE(Form2->Edit1->isReadOnly(), true);
-        QCOMPARE(Form2->crProgressBar1->color(), platform::clNavy);
-        QCOMPARE(Form2->crProgressBar1->step(), 2);
-        QCOMPARE(Form2->crProgressBar1->borderSize(), 2);
-        QCOMPARE(Form2->BitBtn1->caption(), QStringLiteral("Продолжить"));
-        QCOMPARE(Form2->BitBtn1->kind(), platform::TBitBtnKind::bkOK);
-        QVERIFY(Form2->BitBtn1->isDefault());
-        QCOMPARE(Form3->BitBtn1->caption(), QStringLiteral("Вернуться в меню"));
-        QCOMPARE(Form3->BitBtn1->kind(), platform::TBitBtnKind::bkRetry);
-        QCOMPARE(Form3->crGauge1->kind(), gkPie);
-        QVERIFY(!Form3->crGauge1->showText());
-        QCOMPARE(Form3->crGauge1->borderStyle(), TGaugeBorderStyle::bsNone);
-        QCOMPARE(Form3->crGauge1->foreColor(), platform::clLime);
-        QCOMPARE(Form3->crGauge1->backColor(), platform::clRed);
-        QCOMPARE(Form4->BitBtn1->caption(), QStringLiteral("Ok"));
-        QVERIFY(Form4->BitBtn1->isDefault());
-        QVERIFY(Form4->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QVERIFY(Form4->isModal());
-        QCOMPARE(Form4->crLabel1->alignment(), TAlignment::taCenter);
-        QVERIFY(!Form4->crLabel1->autoSize());
+        QFETCH(QVariant, actual);
+        QFETCH(QVariant, expected);
+        QCOMPARE(actual, expected);
     }
 
     void tabOrder() {

@@ -90,8 +90,11 @@ private slots:
         QTest::newRow("Windows-1251 bytes")
             << QByteArray("\xC3\xE5\xEE\xEC\xE5\xF2\xF0\xE8\xFF\r\n")
             << QByteArray("\xC3\xE5\xEE\xEC\xE5\xF2\xF0\xE8\xFF");
-        QByteArray longLine(10000, 'x');
-        QTest::newRow("longer than one read") << longLine + "\r\ny" << longLine;
+        // A title is at most 4 KiB; the rest of a longer first line is not read.
+        const QByteArray title(4096, 'x');
+        QTest::newRow("longer than a title") << QByteArray(10000, 'x') + "\r\ny" << title;
+        QTest::newRow("line end right after a title") << title + "\r\ny" << title;
+        QTest::newRow("line end inside a title") << title.left(4095) + "\ry" << title.left(4095);
     }
     void firstLine() {
         QFETCH(QByteArray, bytes);

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 using testfiles::writeFile;
 
 namespace {
@@ -136,7 +139,7 @@ private slots:
                                           "не будет засчитан как правильный."),
                            QStringLiteral("Вопрос 2: строк ответов 5, а показаны будут только "
                                           "первые четыре.")}
-            << 0;
+            << 1; // question 1's fourth option is an error box when it is shown
         QTest::newRow("pictures that cannot be loaded")
             << "pics.klt"
             << testFile({"T", Q,         P,   "pic.gif", "a", A,   "1", "2", "3", "4", Q,
@@ -148,7 +151,7 @@ private slots:
                            QStringLiteral("Вопрос 2: рисунок net.bmp не загружается (Cannot open "
                                           "file net.bmp); при показе вопроса будет сообщение "
                                           "об ошибке, а вместо рисунка — default.bmp.")}
-            << 0;
+            << 1; // net.bmp is an error box when question 2 is shown
         QTest::newRow("key character not a digit")
             << "badkey.klt" << testFile({"T", Q, "a", A, "1", Q, "b", A, "1", K, "1x"})
             << QJsonValue("T") << QJsonValue(2) << QJsonValue("1x")
@@ -176,6 +179,15 @@ private slots:
             << QStringList{} << 1;
         QTest::newRow("a missing file") << "gone.klt" << QByteArray() << null << null << null
                                         << QJsonValue("File not found.") << QStringList{} << 1;
+        QTest::newRow("only the title in UTF-8")
+            << "mixed.klt"
+            << QStringLiteral("Тема\r\n").toUtf8() +
+                   testFile({Q, "a", A, "1", "2", "3", "4", K, "1"})
+            << QJsonValue(QStringLiteral("Тема")) << QJsonValue(1) << QJsonValue("1") << null
+            << QStringList{QStringLiteral(
+                   "Строка 1: название записано в UTF-8, а остальной файл — нет: в меню название "
+                   "будет верным, а в заголовке окна вопроса — искажённым.")}
+            << 0;
         QTest::newRow("a name the menu would not list")
             << "notes.txt" << testFile({"T", Q, "a", A, "1", "2", "3", "4", K, "1"})
             << QJsonValue("T") << QJsonValue(1) << QJsonValue("1") << null
@@ -272,6 +284,12 @@ private slots:
             QVERIFY(run.err.contains("--bogus"));
     }
 
+    void folder();
+    void options_data();
+    void options();
+    void byteNames();
+    void outOfMemory();
+
     void help() {
         QTemporaryDir dir;
         writePictures(dir);
@@ -281,6 +299,191 @@ private slots:
         QVERIFY(run.out.contains("Exit status"));
     }
 };
+
+namespace {
+
+QList<QJsonObject> jsonLines(const QByteArray& out) {
+    QList<QJsonObject> objects;
+    QList<QByteArray> lines = out.split('\n');
+    if (lines.takeLast() != QByteArray())
+        qWarning("the output does not end with a line end");
+    for (const QByteArray& line : lines)
+        objects << parseLine(line);
+    return objects;
+}
+
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+} // namespace
+
+// A named folder is checked as the menu would see it: its test files, then kelto.ref and
+// default.bmp; an entry named like a test is still a file.
+void TestCheck::folder() {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("tests/good.klt"), testFile(kGoodTest));
+    QVERIFY(QDir(dir.path()).mkdir("d.klt"));
+
+    Run run = runCheck(dir.path(), {"tests"});
+    QCOMPARE(run.exitCode, 1);
+    QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0]["file"], QJsonValue("tests/good.klt"));
+    QCOMPARE(lines[0]["error"], QJsonValue(QJsonValue::Null));
+    // Question 1's picture is missing, question 2 falls back to default.bmp, missing as well.
+    QCOMPARE(lines[0]["warnings"].toArray().size(), 2);
+    QCOMPARE(lines[1].keys(), (QStringList{"error", "folder", "warnings"}));
+    QCOMPARE(lines[1]["folder"], QJsonValue("tests"));
+    const QStringList notes = lines[1]["warnings"].toVariant().toStringList();
+    QCOMPARE(notes.size(), 2);
+    QVERIFY(notes[0].contains(QStringLiteral("kelto.ref не читается")));
+    QVERIFY(notes[0].contains(QStringLiteral("«Cannot open file kelto.ref.»")));
+    QVERIFY(notes[1].contains(QStringLiteral("default.bmp не загружается")));
+
+    // With its help file (in any case) and pictures, the folder is ready.
+    writeFile(dir.filePath("tests/KELTO.REF"), "help\r\n");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(dir.filePath("tests/default.bmp"), "BMP"));
+    QVERIFY(picture.save(dir.filePath("tests/tri.bmp"), "BMP"));
+    run = runCheck(dir.path(), {"tests/"});
+    QCOMPARE(run.exitCode, 0);
+    lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0]["file"], QJsonValue("tests/good.klt"));
+    QCOMPARE(lines[0]["warnings"].toArray().size(), 0);
+    QCOMPARE(lines[1]["warnings"].toArray().size(), 0);
+
+    run = runCheck(dir.path(), {"--text", "tests"});
+    QCOMPARE(run.exitCode, 0);
+    const QString text = QString::fromUtf8(run.out);
+    QVERIFY2(text.startsWith(QStringLiteral("tests/good.klt — «Геометрия», 2 вопроса\n  в порядке\n"
+                                            "папка tests\n  kelto.ref и default.bmp на месте\n")),
+             qPrintable(text));
+    QVERIFY(
+        text.endsWith(QStringLiteral("Итого: 1 файл, из них с ошибками 0; замечаний всего 0.\n")));
+
+    // "d.klt" is what the menu would list, and stops there; "d.klt/" is a folder.
+    run = runCheck(dir.path(), {"d.klt"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(jsonLines(run.out).value(0)["error"], QJsonValue("File access denied."));
+    run = runCheck(dir.path(), {"d.klt/"});
+    lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0]["folder"], QJsonValue("d.klt/"));
+    QVERIFY(lines[0]["warnings"].toVariant().toStringList().value(0).contains(
+        QStringLiteral("нет ни одного файла *.klt")));
+    QCOMPARE(run.exitCode, 1); // no kelto.ref there
+
+    run = runCheck(dir.path(), {"missing-folder/"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(jsonLines(run.out).value(0)["error"], QJsonValue("File not found."));
+}
+
+void TestCheck::options_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("start");
+    QTest::newRow("-h") << QStringList{"-h"} << QByteArray("Usage: kelto-check [FILE...]\n");
+    QTest::newRow("--version") << QStringList{"--version"} << QByteArray("kelto-check 0.");
+    QTest::newRow("--help wins over files")
+        << QStringList{"good.klt", "--help"} << QByteArray("Usage: kelto-check");
+}
+void TestCheck::options() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, start);
+    QTemporaryDir dir;
+    const Run run = runCheck(dir.path(), args);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(start), run.out.constData());
+    QVERIFY(run.out.count('\n') >= 1);
+}
+
+// A name that is not UTF-8 (a Windows-1251 name from an archive) is opened by its bytes.
+void TestCheck::byteNames() {
+    QTemporaryDir dir;
+    writePictures(dir);
+    const QByteArray name =
+        QByteArray::fromStdString(platform::toCp1251(QStringLiteral("Тест.klt")));
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + name;
+    std::FILE* out = std::fopen(path.constData(), "wb");
+    QVERIFY(out);
+    const QByteArray bytes = testFile(kGoodTest);
+    QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out), size_t(bytes.size()));
+    std::fclose(out);
+
+    // As an argument, through a shell that passes the bytes on.
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start("/bin/sh", {"-c", "exec \"$0\" --json \"$(printf '\\322\\345\\361\\362.klt')\"",
+                              QCoreApplication::applicationDirPath() + "/kelto-check"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QJsonObject report = parseLine(process.readAllStandardOutput());
+    QCOMPARE(report["file"], QJsonValue(QStringLiteral("Тест.klt")));
+    QCOMPARE(report["title"], QJsonValue(QStringLiteral("Геометрия")));
+    QCOMPARE(report["error"], QJsonValue(QJsonValue::Null));
+    // And from the folder's own scan.
+    const Run run = runCheck(dir.path(), {});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(parseLine(run.out)["file"], QJsonValue(QStringLiteral("Тест.klt")));
+
+    // A file in a folder whose name is not UTF-8 finds its pictures there.
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/' + name.chopped(4);
+    QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+    // Moved by their bytes: such a name has no QString form.
+    QCOMPARE(std::rename(path.constData(), (folder + "/good.klt").constData()), 0);
+    for (const char* picture : {"default.bmp", "tri.bmp"})
+        QCOMPARE(std::rename(QFile::encodeName(dir.filePath(picture)).constData(),
+                             (folder + '/' + picture).constData()),
+                 0);
+    process.start("/bin/sh",
+                  {"-c", "exec \"$0\" --json \"$(printf '\\322\\345\\361\\362')/good.klt\"",
+                   QCoreApplication::applicationDirPath() + "/kelto-check"});
+    QVERIFY(process.waitForFinished(30000));
+    const QJsonObject inFolder = parseLine(process.readAllStandardOutput());
+    QCOMPARE(inFolder["file"], QJsonValue(QStringLiteral("Тест/good.klt")));
+    QCOMPARE(inFolder["warnings"], QJsonValue(QJsonArray()));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// A file too large for the memory left is that file's error; the reports before and after it
+// are whole lines of JSON.
+void TestCheck::outOfMemory() {
+    if (sanitized())
+        QSKIP("the address sanitizer needs more address space than the limit leaves");
+    QTemporaryDir dir;
+    writePictures(dir);
+    writeFile(dir.filePath("a.klt"), testFile(kGoodTest));
+    writeFile(dir.filePath("b.klt"), testFile(kGoodTest));
+    {
+        QFile big(dir.filePath("big.klt"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(200 * 1024 * 1024)); // sparse: costs no disk
+    }
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start("/bin/sh", {"-c", "ulimit -v 150000 && exec \"$0\" --json a.klt big.klt b.klt",
+                              QCoreApplication::applicationDirPath() + "/kelto-check"});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QList<QJsonObject> lines = jsonLines(process.readAllStandardOutput());
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0]["file"], QJsonValue("a.klt"));
+    QCOMPARE(lines[0]["error"], QJsonValue(QJsonValue::Null));
+    QCOMPARE(lines[1]["file"], QJsonValue("big.klt"));
+    QCOMPARE(lines[1]["error"], QJsonValue("Out of memory."));
+    QCOMPARE(lines[2]["file"], QJsonValue("b.klt"));
+    QCOMPARE(lines[2]["error"], QJsonValue(QJsonValue::Null));
+}
 
 QTEST_GUILESS_MAIN(TestCheck)
 #include "test_check.moc"

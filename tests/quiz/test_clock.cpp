@@ -1,7 +1,6 @@
 // The clock's tick and its text, and the other lines the program builds from numbers.
 
 #include "quiz/Clock.h"
-#include "quiz/TestState.h"
 #include "quiz/Texts.h"
 
 #include <QTest>
@@ -12,8 +11,6 @@ class TestClock : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { resetTestState(); }
-
     void ticks_data() {
         QTest::addColumn<int>("ticks");
         QTest::addColumn<QString>("text");
@@ -32,13 +29,30 @@ private slots:
     void ticks() {
         QFETCH(int, ticks);
         QFETCH(QString, text);
+        ClockTime time;
         for (int i = 0; i < ticks; ++i) {
-            Tick();
-            QVERIFY(Seconds >= 0 && Seconds < 60 && Minutes >= 0 && Minutes < 60 && Hours >= 0 &&
-                    Hours < 24);
+            time = tick(time);
+            QVERIFY(time.seconds >= 0 && time.seconds < 60 && time.minutes >= 0 &&
+                    time.minutes < 60 && time.hours >= 0 && time.hours < 24);
         }
-        QCOMPARE(clockText(Hours, Minutes, Seconds), text);
-        QCOMPARE(Hours * 3600 + Minutes * 60 + Seconds, ticks % 86400);
+        QCOMPARE(clockText(time.hours, time.minutes, time.seconds), text);
+        QCOMPARE(time.hours * 3600 + time.minutes * 60 + time.seconds, ticks % 86400);
+    }
+
+    // One tick from a reading, each carry on its own.
+    void oneTick_data() {
+        QTest::addColumn<QList<int>>("from");
+        QTest::addColumn<QList<int>>("to");
+        QTest::newRow("seconds") << QList<int>{12, 34, 56} << QList<int>{12, 34, 57};
+        QTest::newRow("into the minutes") << QList<int>{0, 0, 59} << QList<int>{0, 1, 0};
+        QTest::newRow("into the hours") << QList<int>{9, 59, 59} << QList<int>{10, 0, 0};
+        QTest::newRow("past 23:59:59") << QList<int>{23, 59, 59} << QList<int>{0, 0, 0};
+    }
+    void oneTick() {
+        QFETCH(QList<int>, from);
+        QFETCH(QList<int>, to);
+        const ClockTime next = tick({from[0], from[1], from[2]});
+        QCOMPARE((QList<int>{next.hours, next.minutes, next.seconds}), to);
     }
 
     void clockTexts_data() {

@@ -37,7 +37,7 @@ struct Record {
 using Records = QList<Record>;
 
 // Compares records 1..expected.size() of the store with the expected ones.
-void compareStore(const std::array<kltRec, kMaxQuestions + 1>& store, const Records& expected) {
+void compareStore(const QuestionStore& store, const Records& expected) {
     for (qsizetype q = 1; q <= expected.size(); ++q) {
         const kltRec& record = store[size_t(q)];
         const Record& want = expected[q - 1];
@@ -109,7 +109,7 @@ private slots:
                                                       "22"},
                                                      lineEnd);
         QCOMPARE(lines.count(), 21);
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         std::string title;
         const ParsedTest parsed = parseTest(lines, store, [&](const std::string& t) { title = t; });
         QCOMPARE(title, std::string("Rivers and lakes"));
@@ -197,7 +197,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, key);
         QFETCH(Records, records);
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         const ParsedTest parsed = readTestBlocks(fileLines(file), store);
         QCOMPARE(parsed.count, count);
         QCOMPARE(platform::fromCp1251(parsed.keyLine), key);
@@ -239,7 +239,7 @@ private slots:
     void failures() {
         QFETCH(QStringList, file);
         QFETCH(QString, message);
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         try {
             parseTest(fileLines(file), store);
             QFAIL("no error");
@@ -251,7 +251,7 @@ private slots:
     // The refusal comes before anything is stored past the tenth record: the ten records hold
     // exactly the ten blocks.
     void eleventhBlockStoresNothing() {
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         QVERIFY_THROWS_EXCEPTION(
             platform::Exception,
             parseTest(fileLines(tenBlocks() + QStringList{Q, "t", A, "a", K, "1"}), store));
@@ -260,7 +260,7 @@ private slots:
     }
 
     void titleIsGivenBeforeAFailure() {
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         QString title;
         QVERIFY_THROWS_EXCEPTION(
             platform::EListError,
@@ -271,7 +271,7 @@ private slots:
 
     // Lines of an earlier (failed) load never reach the next test.
     void recordsAreEmptiedFirst() {
-        std::array<kltRec, kMaxQuestions + 1> store;
+        QuestionStore store;
         for (kltRec& record : store) {
             record.Question.append("old text");
             record.Answers.append("old answer");
@@ -292,6 +292,62 @@ private slots:
         QCOMPARE(platform::fromCp1251(kPictureMarker), P);
         QCOMPARE(platform::fromCp1251(kAnswersMarker), A);
         QCOMPARE(platform::fromCp1251(kKeyMarker), K);
+    }
+
+    // The trace tells where each part of the file stood, and where a failing parse was.
+    void trace_data() {
+        using Stage = ParseTrace::Stage;
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QList<int>>("markers");        // each block's question marker
+        QTest::addColumn<QList<int>>("answersMarkers"); // each block's answers marker
+        QTest::addColumn<QList<int>>("pictureNames");   // each block's kept picture name line
+        QTest::addColumn<int>("keyMarker");
+        QTest::addColumn<int>("stageLine");
+        QTest::newRow("two questions")
+            << QStringList{"T", "note", Q,     P,     "p.bmp", "q1", A, "1",
+                           "2", Q,      "q2a", "q2b", A,       "1",  K, "12"}
+            << int(Stage::Done) << QList<int>{2, 9} << QList<int>{6, 12} << QList<int>{4, -1} << 14
+            << 15;
+        QTest::newRow("no key marker: the answers ran to the end")
+            << QStringList{"T", Q, "q", A, "1", "2"} << int(Stage::Answers) << QList<int>{1}
+            << QList<int>{3} << QList<int>{-1} << -1 << 3;
+        QTest::newRow("a picture marker on the last line")
+            << QStringList{"T", Q, P} << int(Stage::PictureName) << QList<int>{1} << QList<int>{-1}
+            << QList<int>{-1} << -1 << 2;
+        QTest::newRow("no question marker")
+            << QStringList{"T", "x"} << int(Stage::Preamble) << QList<int>{} << QList<int>{}
+            << QList<int>{} << -1 << 1;
+        QTest::newRow("a key marker without key line")
+            << QStringList{"T", Q, "q", A, "1", K} << int(Stage::KeyLine) << QList<int>{1}
+            << QList<int>{3} << QList<int>{-1} << 5 << 5;
+    }
+    void trace() {
+        QFETCH(QStringList, lines);
+        QFETCH(int, stage);
+        QFETCH(QList<int>, markers);
+        QFETCH(QList<int>, answersMarkers);
+        QFETCH(QList<int>, pictureNames);
+        QFETCH(int, keyMarker);
+        QFETCH(int, stageLine);
+        std::array<kltRec, kMaxQuestions + 1> store;
+        ParseTrace trace;
+        try {
+            readTestBlocks(fileLines(lines), store, {}, &trace);
+        } catch (const platform::EListError&) {
+        }
+        QCOMPARE(int(trace.stage), stage);
+        QList<int> seenMarkers, seenAnswers, seenPictures;
+        for (const ParseTrace::Block& block : trace.blocks) {
+            seenMarkers << block.marker;
+            seenAnswers << block.answersMarker;
+            seenPictures << block.pictureName;
+        }
+        QCOMPARE(seenMarkers, markers);
+        QCOMPARE(seenAnswers, answersMarkers);
+        QCOMPARE(seenPictures, pictureNames);
+        QCOMPARE(trace.keyMarker, keyMarker);
+        QCOMPARE(trace.stageLine, stageLine);
     }
 };
 

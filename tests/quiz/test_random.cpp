@@ -1,7 +1,6 @@
 // The program's generator: its fixed sequence from 0, its range, and a step per call.
 
 #include "quiz/Random.h"
-#include "quiz/TestState.h"
 
 #include <QTest>
 
@@ -11,30 +10,41 @@ class TestRandom : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { resetTestState(); }
-
     void tenDrawsOfFour() {
         QList<int> draws;
-        for (int i = 0; i < 10; ++i)
-            draws.append(RandomBelow(4));
+        std::uint32_t seed = 0;
+        for (int i = 0; i < 10; ++i) {
+            const Draw draw = RandomBelow(seed, 4);
+            draws.append(draw.value);
+            seed = draw.seed;
+        }
         QCOMPARE(draws, (QList<int>{0, 0, 3, 0, 1, 2, 1, 0, 1, 1}));
     }
 
-    void stateSteps_data() {
+    // Single draws: every call advances the state by one step of seed * 134775813 + 1 mod 2^32,
+    // whatever n is, and the number is the high half of n times the new state.
+    void draws_data() {
+        QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("n");
-        QTest::newRow("0") << 0;
-        QTest::newRow("1") << 1;
-        QTest::newRow("10") << 10;
+        QTest::addColumn<quint32>("next");
+        QTest::addColumn<int>("value");
+        for (int n : {0, 1, 10}) {
+            QTest::addRow("from 0, n = %d", n) << 0u << n << 1u << 0;
+            QTest::addRow("from 1, n = %d", n) << 1u << n << 134775814u << 0;
+            QTest::addRow("from 134775814, n = %d", n)
+                << 134775814u << n << 3698175007u << (n == 10 ? 8 : 0);
+        }
+        QTest::newRow("the state wraps; the top of the range")
+            << 0xFFFFFFFEu << 10 << 0xEFEEF7F7u << 9;
     }
-    // Every call advances the state by one step of seed * 134775813 + 1, whatever n is.
-    void stateSteps() {
+    void draws() {
+        QFETCH(quint32, seed);
         QFETCH(int, n);
-        RandomBelow(n);
-        QCOMPARE(RandomSeed, 1u);
-        RandomBelow(n);
-        QCOMPARE(RandomSeed, 134775814u);
-        RandomBelow(n);
-        QCOMPARE(RandomSeed, std::uint32_t(134775814u * 134775813u + 1u));
+        QFETCH(quint32, next);
+        QFETCH(int, value);
+        const Draw draw = RandomBelow(seed, n);
+        QCOMPARE(draw.seed, next);
+        QCOMPARE(draw.value, value);
     }
 
     void resultsStayInRange_data() {
@@ -45,19 +55,15 @@ private slots:
     void resultsStayInRange() {
         QFETCH(int, n);
         QSet<int> seen;
+        std::uint32_t seed = 0;
         for (int i = 0; i < 2000; ++i) {
-            const int r = RandomBelow(n);
-            QVERIFY(r >= 0);
-            QVERIFY(r < std::max(n, 1));
-            seen.insert(r);
+            const Draw draw = RandomBelow(seed, n);
+            QVERIFY(draw.value >= 0);
+            QVERIFY(draw.value < std::max(n, 1));
+            seen.insert(draw.value);
+            seed = draw.seed;
         }
         QCOMPARE(seen.size(), qsizetype(std::max(n, 1)));
-    }
-
-    void highHalfOfTheProduct() {
-        RandomSeed = 0xFFFFFFFEu; // the next state is 0xFFFFFFFE * 134775813 + 1 mod 2^32
-        const std::uint32_t next = 0xFFFFFFFEu * 134775813u + 1u;
-        QCOMPARE(RandomBelow(10), int((std::uint64_t(10) * next) >> 32));
     }
 };
 

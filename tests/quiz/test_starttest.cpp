@@ -1,46 +1,37 @@
-// The start of a test: counters, the key by position, the shuffle from the program's generator,
-// and the conversion error of a key character with the state it leaves.
+// The values of a test start: the key by position and its conversion error, the refusal of
+// counts the store cannot hold, and the shuffle with the generator's state it leaves.
 
 #include "platform/Errors.h"
 #include "quiz/Random.h"
 #include "quiz/StartTest.h"
-#include "quiz/TestState.h"
+#include "tests/quiz/StartCases.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace quiz;
+using startcases::firstPlaces;
 
 namespace {
 
-QList<int> orderOf(int count) {
-    QList<int> order;
+// Position p holding question p, as a start sets it before the shuffle.
+PositionArray inFileOrder(int count) {
+    PositionArray order{};
     for (int p = 1; p <= count; ++p)
-        order.append(Order[size_t(p)]);
+        order[size_t(p)] = p;
     return order;
 }
 
-QList<int> keyOf(int count) {
-    QList<int> key;
-    for (int p = 1; p <= count; ++p)
-        key.append(Key[size_t(p)]);
-    return key;
+// A start of count questions from the generator's state seed.
+Shuffle start(int count, const std::string& keyLine, std::uint32_t seed) {
+    return shuffle(inFileOrder(count), keyByPosition(keyLine, count), count, seed);
 }
 
-// Marks every place so that a test sees which ones a start wrote.
-void fillWith(int value) {
-    Order.fill(value);
-    Key.fill(value);
-    Given.fill(value);
-    Position = value;
-    CorrectCount = value;
-    Remaining = value;
-    QuestionCount = value;
-}
-
-std::uint32_t seedAfterDraws(int draws) {
+// The generator's state after draws calls from 0.
+std::uint32_t stateAfter(int draws) {
     std::uint32_t seed = 0;
     for (int i = 0; i < draws; ++i)
-        seed = seed * 134775813u + 1u;
+        seed = RandomBelow(seed, 10).seed;
     return seed;
 }
 
@@ -50,8 +41,6 @@ class TestStartTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { resetTestState(); }
-
     void ordersOfTheFirstAndSecondTest_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<QList<int>>("first");
@@ -77,14 +66,26 @@ private slots:
         QFETCH(QList<int>, second);
         // Ten different digits: each key must travel with its question.
         const std::string keyLine = "1234567890";
+        std::uint32_t seed = 0;
         for (const QList<int>& expected : {first, second}) {
-            startTestState(count, keyLine);
-            QCOMPARE(orderOf(count), expected);
+            const Shuffle shuffled = start(count, keyLine, seed);
+            QCOMPARE(firstPlaces(shuffled.order, count), expected);
             for (int p = 1; p <= count; ++p)
-                QCOMPARE(Key[size_t(p)], (Order[size_t(p)]) % 10);
+                QCOMPARE(shuffled.key[size_t(p)], shuffled.order[size_t(p)] % 10);
+            seed = shuffled.seed;
         }
-        // Every start draws 200 numbers, whatever the count.
-        QCOMPARE(RandomSeed, seedAfterDraws(400));
+        // Every start draws 200 numbers from the generator, whatever the count.
+        QCOMPARE(seed, stateAfter(400));
+    }
+
+    // The second test's order does not depend on the size of the first.
+    void theSecondOrderWhateverTheFirstCount() {
+        for (int firstCount = 1; firstCount <= kMaxQuestions; ++firstCount) {
+            const std::uint32_t seed = start(firstCount, "1111111111", 0).seed;
+            QCOMPARE(firstPlaces(start(4, "1234", seed).order, 4), (QList<int>{4, 1, 2, 3}));
+            QCOMPARE(firstPlaces(start(10, "1234567890", seed).order, 10),
+                     (QList<int>{1, 5, 2, 7, 3, 10, 6, 8, 9, 4}));
+        }
     }
 
     void keyByPosition_data() {
@@ -97,131 +98,95 @@ private slots:
         QTest::newRow("digits 0 and 5..9 are stored")
             << "0597" << QList<int>{1, 2, 4, 3} << QList<int>{0, 5, 7, 9};
     }
+    // What the learner is asked, and the key each question is checked against.
     void keyByPosition() {
         QFETCH(QString, keyLine);
         QFETCH(QList<int>, order);
         QFETCH(QList<int>, key);
-        startTestState(4, keyLine.toStdString());
-        QCOMPARE(orderOf(4), order);
-        QCOMPARE(keyOf(4), key);
+        const Shuffle shuffled = start(4, keyLine.toStdString(), 0);
+        QCOMPARE(firstPlaces(shuffled.order, 4), order);
+        QCOMPARE(firstPlaces(shuffled.key, 4), key);
     }
 
-    void runStateAfterAStart() {
-        fillWith(77);
-        int resets = 0;
-        startTestState(6, "123412", [&] { ++resets; });
-        QCOMPARE(resets, 1);
-        QCOMPARE(CorrectCount, 0);
-        QCOMPARE(Remaining, 7);
-        QCOMPARE(QuestionCount, 6);
-        QCOMPARE(Position, 1);
-        for (size_t p = 1; p <= 6; ++p)
-            QCOMPARE(Given[p], 0);
-        QList<int> sorted = orderOf(6);
-        std::sort(sorted.begin(), sorted.end());
-        QCOMPARE(sorted, (QList<int>{1, 2, 3, 4, 5, 6}));
-        // The places after the count keep what an earlier test left there.
-        for (size_t p = 7; p <= 10; ++p) {
-            QCOMPARE(Order[p], 77);
-            QCOMPARE(Key[p], 77);
-            QCOMPARE(Given[p], 77);
-        }
+    void keyBeforeTheShuffle() {
+        const PositionArray key = quiz::keyByPosition("31425", 4);
+        QCOMPARE(firstPlaces(key, kMaxQuestions), (QList<int>{3, 1, 4, 2, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(key[0], 0);
+        QCOMPARE(keyDigit("31425", 5), 5);
     }
 
-    // The review row is reset once, right after position 1 is set up and before position 2.
-    void reviewRowResetAfterPositionOne() {
-        fillWith(77);
-        QList<int> seen;
-        startTestState(3, "421", [&] {
-            seen << Order[1] << Key[1] << Given[1] << Order[2] << Key[2] << int(RandomSeed);
-        });
-        QCOMPARE(seen, (QList<int>{1, 4, 0, 77, 77, 0}));
-    }
-
-    void aSmallerTestAfterABiggerOne() {
-        startTestState(6, "111111");
-        const int order5 = Order[5];
-        const int order6 = Order[6];
-        startTestState(4, "2222");
-        QCOMPARE(Order[5], order5);
-        QCOMPARE(Order[6], order6);
-        QList<int> sorted = orderOf(4);
-        std::sort(sorted.begin(), sorted.end());
-        QCOMPARE(sorted, (QList<int>{1, 2, 3, 4}));
-    }
-
-    void badKey_data() {
+    // The places after the count keep what an earlier test left there; one question exchanges
+    // nothing and still draws 200 numbers.
+    void theShuffleKeepsThePlacesAfterTheCount_data() {
         QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("keyLine");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("failingPosition");
-        QTest::newRow("31x2") << 4 << "31x2"
-                              << "'x' is not a valid integer value" << 3;
-        QTest::newRow("31 for four questions") << 4 << "31"
-                                               << "'' is not a valid integer value" << 3;
-        QTest::newRow("empty key line") << 2 << ""
-                                        << "'' is not a valid integer value" << 1;
-        QTest::newRow("first character") << 1 << "a"
-                                         << "'a' is not a valid integer value" << 1;
-        QTest::newRow("blank") << 3 << "3 1"
-                               << "' ' is not a valid integer value" << 2;
-        QTest::newRow("sign") << 2 << "1+"
-                              << "'+' is not a valid integer value" << 2;
-        QTest::newRow("Cyrillic letter, decoded")
-            << 2 << QStringLiteral("2\xE4") << QStringLiteral("'д' is not a valid integer value")
-            << 2;
+        for (int count : {1, 4, 6, 10})
+            QTest::addRow("%d", count) << count;
     }
-    void badKey() {
+    void theShuffleKeepsThePlacesAfterTheCount() {
         QFETCH(int, count);
-        QFETCH(QString, keyLine);
-        QFETCH(QString, message);
-        QFETCH(int, failingPosition);
-        fillWith(77);
-        int resets = 0;
-        // The key line is bytes; Latin-1 keeps a test's byte as written.
-        const QByteArray bytes = keyLine.toLatin1();
-        try {
-            startTestState(count, bytes.toStdString(), [&] { ++resets; });
-            QFAIL("no error");
-        } catch (const platform::EConvertError& error) {
-            QCOMPARE(error.message(), message);
+        PositionArray order;
+        PositionArray key;
+        order.fill(77);
+        key.fill(78);
+        for (int p = 1; p <= count; ++p) {
+            order[size_t(p)] = p;
+            key[size_t(p)] = p % 10;
         }
-        QCOMPARE(CorrectCount, 0);
-        QCOMPARE(Remaining, count + 1);
-        QCOMPARE(QuestionCount, count);
-        QCOMPARE(resets, failingPosition > 1 ? 1 : 0);
-        for (int p = 1; p < failingPosition; ++p) {
-            QCOMPARE(Order[size_t(p)], p);
-            QCOMPARE(Key[size_t(p)], bytes[p - 1] - '0');
-            QCOMPARE(Given[size_t(p)], 0);
+        const Shuffle shuffled = shuffle(order, key, count, 0);
+        QCOMPARE(shuffled.seed, stateAfter(200));
+        QCOMPARE(shuffled.order[0], 77);
+        QCOMPARE(shuffled.key[0], 78);
+        for (size_t p = size_t(count) + 1; p <= size_t(kMaxQuestions); ++p) {
+            QCOMPARE(shuffled.order[p], 77);
+            QCOMPARE(shuffled.key[p], 78);
         }
-        QCOMPARE(Order[size_t(failingPosition)], failingPosition);
-        QCOMPARE(Key[size_t(failingPosition)], 77);
-        if (failingPosition < 10)
-            QCOMPARE(Order[size_t(failingPosition) + 1], 77);
-        QCOMPARE(RandomSeed, 0u);
-        QCOMPARE(Position, 77);
+        QList<int> sorted = firstPlaces(shuffled.order, count);
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, firstPlaces(inFileOrder(count), count));
+        if (count == 1)
+            QCOMPARE(shuffled.order[1], 1);
+    }
+
+    void badKey_data() { startcases::addBadKeyRows(); }
+    // Each position before the bad one reads its digit; the bad one fails alone and as part of
+    // the whole key.
+    void badKey() {
+        const startcases::BadKey row = startcases::fetchBadKey();
+        for (int p = 1; p < row.failingPosition; ++p)
+            QCOMPARE(keyDigit(row.keyLine, p), row.keyLine[size_t(p - 1)] - '0');
+        for (const auto& read :
+             {std::function<void()>([&] { keyDigit(row.keyLine, row.failingPosition); }),
+              std::function<void()>([&] { quiz::keyByPosition(row.keyLine, row.count); })}) {
+            try {
+                read();
+                QFAIL("no error");
+            } catch (const platform::EConvertError& error) {
+                QCOMPARE(error.message(), row.message);
+            }
+        }
     }
 
     void countsTheStoreCannotHoldAreRefused_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("message");
         QTest::newRow("0") << 0 << QStringLiteral("В тесте нет ни одного вопроса.");
+        QTest::newRow("-1") << -1 << QStringLiteral("В тесте нет ни одного вопроса.");
         QTest::newRow("11") << 11 << QStringLiteral("В тесте больше десяти вопросов.");
     }
     void countsTheStoreCannotHoldAreRefused() {
         QFETCH(int, count);
         QFETCH(QString, message);
-        fillWith(77);
         try {
-            startTestState(count, "12341234123");
+            requireStorableCount(count);
             QFAIL("no error");
         } catch (const platform::Exception& error) {
             QCOMPARE(error.message(), message);
         }
-        QCOMPARE(QuestionCount, 77);
-        QCOMPARE(Order[1], 77);
-        QCOMPARE(RandomSeed, 0u);
+    }
+
+    void countsTheStoreHolds() {
+        for (int count = 1; count <= kMaxQuestions; ++count)
+            requireStorableCount(count); // throws on a fault, which fails the test
     }
 };
 

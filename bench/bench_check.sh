@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# kelto-check over a folder of 10,000 test files without default.bmp (so that every question
+# looks for the fallback picture), against a loop that reads every file whole, splits it into
+# lines and writes them out; each side a fresh process writing to /dev/null. Prints the median
+# times and their ratio. Usage: bench/bench_check.sh [BIN_DIR] [FILES] [RUNS]
+set -euo pipefail
+bin=$(cd "${1:-build/bin}" && pwd)
+files=${2:-10000}
+runs=${3:-7}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$bin/bench_scan" --make "$work" "$files"
+"$bin/bench_check" --plain "$work" > /dev/null # both sides start from a warm cache
+
+seconds() { # the wall time of a command, in seconds
+    local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The two sides alternate, so that a busy machine slows both alike.
+check_times="" plain_times=""
+for _ in $(seq "$runs"); do
+    check_times+="$(cd "$work" && seconds "$bin/kelto-check" --json)"$'\n'
+    plain_times+="$(seconds "$bin/bench_check" --plain "$work")"$'\n'
+done
+check_s=$(printf '%s' "$check_times" | median)
+plain_s=$(printf '%s' "$plain_times" | median)
+awk -v c="$check_s" -v p="$plain_s" -v n="$files" -v runs="$runs" 'BEGIN {
+    printf "folder: %d test files without default.bmp, median of %d fresh processes each\n", n, runs
+    printf "kelto-check: %.4f s\n", c
+    printf "plain loop:  %.4f s\n", p
+    printf "time ratio (kelto-check / plain loop): %.2f  (goal <= 3)\n", c / p
+}'

@@ -1,0 +1,23 @@
+#include "check/Output.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace check {
+
+void writeWhole(const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    size_t left = size_t(bytes.size());
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+}
+
+} // namespace check

@@ -1,0 +1,139 @@
+#pragma once
+// Files that a folder of tests may hold by accident or on purpose, for the tests that show the
+// program and the checker come through them: FIFOs, links to endless devices, a sparse file far
+// beyond the test-file bound, an icon that names one huge PNG many times. And a watchdog, so
+// that a read that blocks fails the test instead of hanging the suite.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTest>
+#include <QtEndian>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace hostile {
+
+// Ends the process with a message when it is not disarmed within its time: a blocked open or
+// read cannot be interrupted from inside the test, so the test fails as a whole, at once.
+class Watchdog {
+public:
+    Watchdog(std::string what, std::chrono::seconds limit)
+        : m_what(std::move(what))
+        , m_thread([this, limit] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; })) {
+                std::fprintf(stderr, "FAIL! watchdog: %s did not end within %lld s\n",
+                             m_what.c_str(), static_cast<long long>(limit.count()));
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_disarmed = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::string m_what;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+inline void makeFifo(const QString& path) {
+    QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, qPrintable(path));
+}
+
+inline void makeLink(const QString& path, const char* target) {
+    QVERIFY2(::symlink(target, QFile::encodeName(path).constData()) == 0, qPrintable(path));
+}
+
+// A file of that many bytes that takes no room: a hole, read as zeros.
+inline void makeSparse(const QString& path, qint64 size) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(size));
+}
+
+inline quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray length(4, '\0'), crc(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), length.data());
+    qToBigEndian<quint32>(crc32(type + data), crc.data());
+    return length + type + data + crc;
+}
+
+// A grey PNG of one shade, written by hand so that a huge one costs little to make.
+inline QByteArray greyPng(int width, int height, quint8 shade) {
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = 8; // bits a sample; colour type 0 (grey), the rest 0
+    QByteArray row(1 + width, char(shade));
+    row[0] = 0; // no filter
+    QByteArray raw;
+    raw.reserve(row.size() * qsizetype(height));
+    for (int y = 0; y < height; ++y)
+        raw += row;
+    // qCompress writes the length first, then the zlib stream that PNG wants.
+    const QByteArray zlib = qCompress(raw, 9).mid(4);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", zlib) +
+           pngChunk("IEND", {});
+}
+
+// An icon whose directory names count images, each entry the given image (PNG or DIB bytes);
+// entries with the same bytes share them, as in the icon bomb.
+inline QByteArray iconOf(const QList<QByteArray>& images, const QList<int>& entryImages) {
+    const qsizetype directoryEnd = 6 + 16 * entryImages.size();
+    QList<qsizetype> offsets;
+    qsizetype at = directoryEnd;
+    for (const QByteArray& image : images) {
+        offsets << at;
+        at += image.size();
+    }
+    QByteArray out(directoryEnd, '\0');
+    qToLittleEndian<quint16>(1, out.data() + 2);
+    qToLittleEndian<quint16>(quint16(entryImages.size()), out.data() + 4);
+    for (qsizetype i = 0; i < entryImages.size(); ++i) {
+        char* entry = out.data() + 6 + 16 * i;
+        qToLittleEndian<quint16>(1, entry + 4);
+        qToLittleEndian<quint16>(32, entry + 6);
+        qToLittleEndian<quint32>(quint32(images[entryImages[i]].size()), entry + 8);
+        qToLittleEndian<quint32>(quint32(offsets[entryImages[i]]), entry + 12);
+    }
+    for (const QByteArray& image : images)
+        out += image;
+    return out;
+}
+
+// The icon bomb: a small file whose directory names many entries of one 5000 x 5000 PNG.
+inline QByteArray iconBomb(int entries = 60) {
+    return iconOf({greyPng(5000, 5000, 0x80)}, QList<int>(entries, 0));
+}
+
+} // namespace hostile

@@ -1,0 +1,328 @@
+// Hostile files in the folder, through the program's real path (the menu's scan, starting a
+// test, its picture, the help) and through kelto-check: nothing blocks, nothing reads without
+// end, each unreadable file is reported with its name, the menu and the windows stay usable
+// afterwards and the folder is left as it was. A watchdog fails a case that hangs.
+
+#include "RunFixture.h"
+
+#include "forms/_sprav.h"
+#include "quiz/TopicScan.h"
+#include "tests/HostileFiles.h"
+#include "tests/TestFiles.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace runfixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kGoodA = QStringLiteral("Хорошая А");
+const QString kGoodZ = QStringLiteral("Хорошая Я");
+const QColor kGoodPicture(200, 30, 30);
+const QColor kDefaultPicture(30, 30, 200);
+
+QStringList oneQuestion(const QString& title, const QString& picture) {
+    return testFile(title,
+                    {question({QStringLiteral("Вопрос?")},
+                              {QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в"),
+                               QStringLiteral("г")},
+                              picture)},
+                    QStringLiteral("1"));
+}
+
+// Every entry of a folder with its kind, size and time, read without opening any of them (a
+// FIFO would block, the sparse file is 8 GB).
+QStringList listing(const QString& dir) {
+    QStringList entries;
+    for (const QString& name : QDir(dir).entryList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        struct stat info {};
+        ::lstat(QFile::encodeName(dir + QLatin1Char('/') + name).constData(), &info);
+        entries << QStringLiteral("%1 %2 %3 %4.%5")
+                       .arg(name)
+                       .arg(info.st_mode, 0, 8)
+                       .arg(info.st_size)
+                       .arg(info.st_mtim.tv_sec)
+                       .arg(info.st_mtim.tv_nsec);
+    }
+    return entries;
+}
+
+// The error boxes, each as its text and, after " / ", its informative text.
+QStringList& boxes() {
+    static QStringList recorded;
+    return recorded;
+}
+
+void createRecordedWindows() {
+    boxes().clear();
+    platform::setErrorDetailSink([](const QString& text, const QString& detail) {
+        boxes() << (detail.isEmpty() ? text : text + QStringLiteral(" / ") + detail);
+    });
+    platform::applyLook(*qApp);
+    quiz::resetTestState();
+    createForms();
+}
+
+void destroyRecordedWindows() {
+    destroyForms();
+    platform::setErrorDetailSink({});
+}
+
+QStringList menuTitles() {
+    QStringList titles;
+    for (int i = 0; i < Form1->ListBox1->count(); ++i)
+        titles << Form1->ListBox1->item(i)->text();
+    return titles;
+}
+
+// One question answered and the way back to the menu: the windows work.
+void answerAndReturn() {
+    QVERIFY(Form2->isVisible());
+    answer(1);
+    QVERIFY(Form3->isVisible());
+    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    QVERIFY(Form1->isVisible());
+}
+
+struct CheckRun {
+    bool finished = false;
+    int exitCode = -1;
+    QList<QJsonObject> lines;
+    QString broken; // the first line that is not a whole JSON object
+};
+
+CheckRun runChecker(const QString& dir) {
+    QProcess process;
+    process.setWorkingDirectory(dir);
+    process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kelto-check"),
+                  QStringList());
+    CheckRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.finished = process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+            if (run.broken.isEmpty())
+                run.broken = QString::fromUtf8(line.left(200));
+            continue;
+        }
+        run.lines << document.object();
+    }
+    return run;
+}
+
+} // namespace
+
+class TestHostileRun : public QObject {
+    Q_OBJECT
+
+    QString m_previousDir;
+
+private slots:
+    void initTestCase() { m_previousDir = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(m_previousDir); }
+
+    void hostileFile_data() {
+        QTest::addColumn<QString>("entry"); // the hostile entry's name
+        QTest::addColumn<QString>("kind");  // fifo, zero, urandom, sparse, title, bomb
+        QTest::addColumn<QStringList>("startBoxes");
+        QTest::addColumn<QStringList>("titles"); // the menu, in any order
+        QTest::addColumn<QString>("start");      // the topic to start
+        QTest::addColumn<QString>("startBox");   // its error box, or "" when it starts
+        QTest::addColumn<QColor>("picture");     // the picture it shows when it starts
+        QTest::addColumn<QString>("checkError"); // the checker's error for the entry ("" none)
+
+        const QString denied = QStringLiteral("File access denied.");
+        const auto deniedBox = [&](const QString& name) {
+            return denied + QStringLiteral(" / Файл: ") + name;
+        };
+        const QStringList good{kGoodA, kGoodZ};
+        const QString pictures = QStringLiteral("Рисунок");
+        const QStringList withPictures{kGoodA, kGoodZ, pictures};
+        for (const char* kind : {"fifo", "zero", "urandom"}) {
+            const QString k = QLatin1String(kind);
+            QTest::addRow("%s as test", kind)
+                << "h.klt" << k << QStringList{deniedBox("h.klt")} << good << kGoodA << QString()
+                << kGoodPicture << denied;
+            QTest::addRow("%s as picture", kind)
+                << "h.bmp" << k << QStringList() << withPictures << pictures << QString()
+                << kDefaultPicture << QString();
+            QTest::addRow("%s as help", kind)
+                << "kelto.ref" << k << QStringList{deniedBox("kelto.ref")} << good << kGoodA
+                << QString() << kGoodPicture << QString();
+        }
+        QTest::newRow("fifo as metafile") << "h.emf"
+                                          << "fifo" << QStringList() << withPictures << pictures
+                                          << QString() << kDefaultPicture << QString();
+        QTest::newRow("8 GB sparse test between good ones")
+            << "m.klt"
+            << "sparse" << QStringList() << QStringList{kGoodA, QString(), kGoodZ} << QString()
+            << QStringLiteral("Test file exceeds 256 MB. / Файл: m.klt") << QColor()
+            << "Test file exceeds 256 MB.";
+        QTest::newRow("20 MB title")
+            << "m.klt"
+            << "title" << QStringList() << QStringList{kGoodA, QString(4096, u'x'), kGoodZ}
+            << QString(4096, u'x') << QString() << kDefaultPicture << QString();
+        QTest::newRow("icon bomb") << "h.ico"
+                                   << "bomb" << QStringList() << withPictures << pictures
+                                   << QString() << QColor(0x80, 0x80, 0x80) << QString();
+    }
+
+    void hostileFile() {
+        QFETCH(QString, entry);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, startBoxes);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, start);
+        QFETCH(QString, startBox);
+        QFETCH(QColor, picture);
+        QFETCH(QString, checkError);
+
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString dir = folder.path();
+        writeTest(dir, QStringLiteral("a.klt"), oneQuestion(kGoodA, QStringLiteral("a.bmp")));
+        writeTest(dir, QStringLiteral("z.klt"), oneQuestion(kGoodZ, QStringLiteral("a.bmp")));
+        writePicture(dir + QStringLiteral("/a.bmp"), kGoodPicture);
+        writePicture(dir + QStringLiteral("/default.bmp"), kDefaultPicture);
+        if (entry != QLatin1String("kelto.ref"))
+            writeHelp(dir);
+        if (entry.endsWith(QLatin1String(".bmp")) || entry.endsWith(QLatin1String(".emf")) ||
+            entry.endsWith(QLatin1String(".ico")))
+            writeTest(dir, QStringLiteral("p.klt"), oneQuestion(QStringLiteral("Рисунок"), entry));
+        const QString path = dir + QLatin1Char('/') + entry;
+        if (kind == QLatin1String("fifo"))
+            hostile::makeFifo(path);
+        else if (kind == QLatin1String("zero"))
+            hostile::makeLink(path, "/dev/zero");
+        else if (kind == QLatin1String("urandom"))
+            hostile::makeLink(path, "/dev/urandom");
+        else if (kind == QLatin1String("sparse"))
+            hostile::makeSparse(path, qint64(8) << 30);
+        else if (kind == QLatin1String("title"))
+            testfiles::writeFile(path,
+                                 QByteArray(20'000'000, 'x') + "\r\n" +
+                                     QByteArray::fromStdString(platform::toCp1251(
+                                         oneQuestion(QString(), QString()).mid(1).join("\r\n"))) +
+                                     "\r\n");
+        else if (kind == QLatin1String("bomb"))
+            testfiles::writeFile(path, hostile::iconBomb());
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = listing(dir);
+
+        hostile::Watchdog watchdog(QTest::currentDataTag(), 120s);
+        QVERIFY(QDir::setCurrent(dir));
+        createRecordedWindows();
+        Form1->show();
+        QCOMPARE(boxes(), startBoxes);
+        QStringList shown = menuTitles();
+        shown.sort();
+        titles.sort();
+        QCOMPARE(shown, titles);
+
+        // The hostile topic (or a good one when the entry is not a test).
+        boxes().clear();
+        startTopic(start);
+        if (!startBox.isEmpty()) {
+            QCOMPARE(boxes(), QStringList{startBox});
+            QVERIFY(Form1->isVisible());
+        } else {
+            QCOMPARE(boxes(), QStringList());
+            QCOMPARE(shownPictureColour(), picture);
+            answerAndReturn();
+        }
+        // The menu and the windows go on working.
+        startTopic(kGoodA);
+        QCOMPARE(shownPictureColour(), kGoodPicture);
+        answerAndReturn();
+        QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+        QVERIFY(Form5->isVisible());
+        QCOMPARE(Form5->Memo1->toPlainText(),
+                 entry == QLatin1String("kelto.ref") ? QString() : QStringLiteral("Справка"));
+        QTest::mouseClick(Form1->BitBtn2, Qt::LeftButton);
+        destroyRecordedWindows();
+        QVERIFY(QDir::setCurrent(m_previousDir));
+        QCOMPARE(listing(dir), before);
+
+        // The checker: every line whole, each entry reported, no signal, no hang.
+        const CheckRun run = runChecker(dir);
+        QVERIFY2(run.finished, "kelto-check did not end normally");
+        QVERIFY2(run.broken.isEmpty(), qPrintable(run.broken));
+        QStringList reported;
+        for (const QJsonObject& line : run.lines) {
+            reported << line.value(QStringLiteral("file")).toString();
+            if (line.value(QStringLiteral("file")).toString() == entry)
+                QCOMPARE(line.value(QStringLiteral("error")).toString(), checkError);
+        }
+        for (const char* name : {"a.klt", "z.klt"})
+            QVERIFY2(reported.contains(QLatin1String(name)), name);
+        if (entry.endsWith(QLatin1String(".klt")))
+            QVERIFY(reported.contains(entry));
+        QCOMPARE(run.exitCode, checkError.isEmpty() ? 0 : 1);
+        QCOMPARE(listing(dir), before);
+    }
+
+    // A folder that cannot be read says so, where an empty menu said nothing.
+    void unreadableFolder() {
+        QTemporaryDir folder;
+        const QString gone = folder.filePath(QStringLiteral("gone"));
+        QStringList seen;
+        quiz::forEachTopicEntry(
+            gone, [&](quiz::Topic&& topic) { seen << QString::fromStdString(topic.file); },
+            [&](const std::string& file, const platform::Exception& error) {
+                seen << QString::fromStdString(file) + QStringLiteral(": ") + error.message();
+            });
+        QCOMPARE(seen, QStringList{gone + QStringLiteral(": Cannot open folder ") + gone});
+
+        // A folder that may be entered but not read: the program as a learner without the
+        // right to read it, or, under root, who reads everything, the checker as nobody.
+        QVERIFY(QDir().mkdir(gone));
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                         QFile::ExeOwner | QFile::ExeGroup |
+                                                         QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(gone, QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                                QFile::ExeOther));
+        const QString message = QStringLiteral("Cannot open folder ") + gone;
+        if (::geteuid() != 0) {
+            QVERIFY(QDir::setCurrent(gone));
+            createRecordedWindows();
+            QCOMPARE(boxes().value(0), message + QLatin1Char('.'));
+            QCOMPARE(Form1->ListBox1->count(), 0);
+            destroyRecordedWindows();
+            return;
+        }
+        // A copy of the checker beside the folder, where nobody may run it.
+        const QString checker = folder.filePath(QStringLiteral("kelto-check"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/kelto-check"),
+                            checker));
+        QProcess process;
+        process.setWorkingDirectory(gone);
+        process.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), checker});
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray out = process.readAllStandardOutput();
+        QVERIFY2(process.exitCode() == 1, out + process.readAllStandardError());
+        const QJsonObject line = QJsonDocument::fromJson(out).object();
+        QCOMPARE(line.value(QStringLiteral("error")).toString(), message + QLatin1Char('.'));
+    }
+};
+
+QTEST_MAIN(TestHostileRun)
+#include "test_hostile_run.moc"
