@@ -19,7 +19,7 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = kelto ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Section)" = education ] || fail "section"
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in fonts-liberation2 libqt6widgets6 libwmflite libemf2svg; do
+for dependency in fonts-liberation2 libqt6widgets6 libqt6gui6; do
     grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 
