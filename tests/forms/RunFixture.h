@@ -6,6 +6,7 @@
 
 #include "controls/crLabel.h"
 #include "forms/Startup.h"
+#include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"

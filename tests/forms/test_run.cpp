@@ -30,7 +30,7 @@ bool anyOptionMarked() {
 
 } // namespace
 
-class TestRun : public QObject {
+class TestWholeRun : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_folder;
@@ -313,5 +313,5 @@ private slots:
     void nothingWasWritten() { QCOMPARE(snapshot(m_folder.path()), m_before); }
 };
 
-QTEST_MAIN(TestRun)
+QTEST_MAIN(TestWholeRun)
 #include "test_run.moc"
