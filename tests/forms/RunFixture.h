@@ -118,6 +118,15 @@ inline void destroyWindows() {
     platform::setErrorSink({});
 }
 
+// Each test function starts from the program as it starts, whatever the one before it did or
+// failed to do: the test state reset, the windows built anew (the menu scanning the working
+// directory), no error recorded.
+inline void freshWindows() {
+    destroyForms();
+    createWindows();
+    errors().clear();
+}
+
 // Every file of a folder with its size, time and content, to show that nothing was written.
 inline QMap<QString, QByteArray> snapshot(const QString& dir) {
     QMap<QString, QByteArray> files;
