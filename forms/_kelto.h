@@ -7,7 +7,6 @@
 
 #include <QWidget>
 #include <array>
-#include <string>
 
 class QButtonGroup;
 class QCloseEvent;
