@@ -5,8 +5,8 @@
 //  - A hundred ten-question tests driven through the handlers one after another; the resident
 //    memory may grow by less than 1 MB.
 
-#include "forms/LoadTest.h"
 #include "forms/Startup.h"
+#include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
@@ -152,7 +152,7 @@ BENCHMARK(BM_ShowQuestion)->Unit(benchmark::kMicrosecond);
 void BM_LoadTest(benchmark::State& state) {
     backToMenu();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LoadTest());
+        benchmark::DoNotOptimize(Run->LoadTest());
         state.PauseTiming();
         backToMenu();
         state.ResumeTiming();

@@ -1,12 +1,10 @@
 #include "controls/Accessibility.h"
-#include "controls/crGauge.h"
-#include "controls/crLabel.h"
-#include "controls/crprgbar.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
 #include <QDialog>
+#include <QList>
 #include <QSet>
 #include <functional>
 #include <utility>
@@ -18,10 +16,11 @@ QSet<const QObject*>& describing() {
     return labels;
 }
 
-class LabelAccessible : public QAccessibleWidget {
+class TextAccessible : public QAccessibleWidget {
 public:
-    explicit LabelAccessible(TcrLabel* label)
-        : QAccessibleWidget(label, QAccessible::StaticText) {}
+    TextAccessible(QWidget* widget, std::function<QString()> shownText)
+        : QAccessibleWidget(widget, QAccessible::StaticText)
+        , m_shownText(std::move(shownText)) {}
 
     // A label whose text is also its window's description is tied to the window, so that a
     // screen reader reads it once, with the description, and not again as a loose label.
@@ -37,9 +36,12 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return static_cast<const TcrLabel*>(widget())->displayedText();
+            return m_shownText();
         return QAccessibleWidget::text(kind);
     }
+
+private:
+    std::function<QString()> m_shownText;
 };
 
 // A read-only value from 0 to 100 per cent.
@@ -135,13 +137,20 @@ AccessibilityListener& listener() {
     return instance;
 }
 
+struct Registered {
+    const QMetaObject* type;
+    AccessibleMaker make;
+};
+
+QList<Registered>& registered() {
+    static QList<Registered> makers;
+    return makers;
+}
+
 QAccessibleInterface* controlInterface(const QString&, QObject* object) {
-    if (auto* label = qobject_cast<TcrLabel*>(object))
-        return new LabelAccessible(label);
-    if (auto* bar = qobject_cast<TcrProgressBar*>(object))
-        return new PercentAccessible(bar, [bar] { return bar->percent(); });
-    if (auto* gauge = qobject_cast<TcrGauge*>(object))
-        return new PercentAccessible(gauge, [gauge] { return gauge->progressPercent(); });
+    for (const Registered& entry : registered())
+        if (entry.type->cast(object))
+            return entry.make(object);
     if (isPlainWindow(object))
         return new WindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
@@ -158,10 +167,26 @@ void installControlAccessibility() {
     (void)installed;
 }
 
-void partOfWindowDescription(TcrLabel* label) {
+void registerAccessible(const QMetaObject& type, AccessibleMaker make) {
     installControlAccessibility();
-    describing().insert(label);
-    QObject::connect(label, &QObject::destroyed, [label] { describing().remove(label); });
+    for (const Registered& entry : registered())
+        if (entry.type == &type)
+            return;
+    registered().append({&type, make});
+}
+
+QAccessibleInterface* textAccessible(QWidget* widget, std::function<QString()> shownText) {
+    return new TextAccessible(widget, std::move(shownText));
+}
+
+QAccessibleInterface* percentAccessible(QWidget* widget, std::function<int()> percent) {
+    return new PercentAccessible(widget, std::move(percent));
+}
+
+void partOfWindowDescription(QWidget* text) {
+    installControlAccessibility();
+    describing().insert(text);
+    QObject::connect(text, &QObject::destroyed, [text] { describing().remove(text); });
 }
 
 void readOnDemandOnly(QWidget* widget) {

@@ -12,7 +12,10 @@ using namespace platform;
 
 TcrGauge::TcrGauge(QWidget* parent)
     : QWidget(parent) {
-    installControlAccessibility();
+    registerAccessible(staticMetaObject, [](QObject* control) {
+        auto* gauge = static_cast<TcrGauge*>(control);
+        return percentAccessible(gauge, [gauge] { return gauge->progressPercent(); });
+    });
     resize(100, 100);
 }
 

@@ -17,7 +17,10 @@ constexpr int CaptionBufferLength = 255;
 TcrLabel::TcrLabel(QWidget* parent)
     : QWidget(parent)
     , m_font(makeFont(QStringLiteral("MS Sans Serif"), 11)) {
-    installControlAccessibility();
+    registerAccessible(staticMetaObject, [](QObject* control) {
+        auto* label = static_cast<TcrLabel*>(control);
+        return textAccessible(label, [label] { return label->displayedText(); });
+    });
     adjustBounds();
 }
 

@@ -20,7 +20,10 @@ int fittedBorder(int borderSize, int width, int height) {
 
 TcrProgressBar::TcrProgressBar(QWidget* parent)
     : QWidget(parent) {
-    installControlAccessibility();
+    registerAccessible(staticMetaObject, [](QObject* control) {
+        auto* bar = static_cast<TcrProgressBar*>(control);
+        return percentAccessible(bar, [bar] { return bar->percent(); });
+    });
     // Opaque: the paint covers the whole rectangle, so the parent need not paint beneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(200, 20);

@@ -1,5 +1,6 @@
 #include "forms/Startup.h"
 
+#include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
@@ -15,6 +16,8 @@ void createForms() {
     platform::guarded([] { Form3 = new TForm3; });
     platform::guarded([] { Form4 = new TForm4; });
     platform::guarded([] { Form5 = new TForm5; });
+    // The windows know none of each other: the run of a test carries the traffic between them.
+    platform::guarded([] { Run = new TestRun(Form1, Form2, Form3, Form4); });
 }
 
 int runMenu() {
@@ -32,6 +35,8 @@ int runMenu() {
 }
 
 void destroyForms() {
+    delete Run;
+    Run = nullptr;
     delete Form5;
     Form5 = nullptr;
     delete Form4;

@@ -1,33 +1,131 @@
 #include "forms/TestRun.h"
 
+#include "controls/crprgbar.h"
+#include "forms/RunState.h"
+#include "forms/_dial.h"
+#include "forms/_kelto.h"
+#include "forms/_result.h"
+#include "forms/main.h"
+#include "platform/BitBtn.h"
+#include "platform/Colors.h"
+#include "platform/Cp1251.h"
+#include "platform/Guard.h"
+#include "platform/TestFileName.h"
+#include "platform/TextEncoding.h"
 #include "quiz/Clock.h"
-#include "quiz/StartTest.h"
 #include "quiz/TestState.h"
+#include "quiz/Texts.h"
 
-void startTestState(int count, const std::string& keyLine,
-                    const std::function<void()>& resetReviewRow) {
-    quiz::requireStorableCount(count);
-    quiz::CorrectCount = 0;
-    quiz::Remaining = count + 1;
-    quiz::QuestionCount = count;
-    // Position by position, so that a bad key character leaves the positions before it set up.
-    for (int p = 1; p <= count; ++p) {
-        quiz::Order[size_t(p)] = p;
-        quiz::Key[size_t(p)] = quiz::keyDigit(keyLine, p);
-        quiz::Given[size_t(p)] = 0;
-        if (p == 1 && resetReviewRow)
-            resetReviewRow();
-    }
-    const quiz::Shuffle shuffled = quiz::shuffle(quiz::Order, quiz::Key, count, quiz::RandomSeed);
-    quiz::Order = shuffled.order;
-    quiz::Key = shuffled.key;
-    quiz::RandomSeed = shuffled.seed;
-    quiz::Position = 1;
+#include <QLineEdit>
+
+namespace {
+
+// A slot that hands the signal's arguments to `slot` inside the error guard: no exception
+// reaches the window that emitted the signal, nor Qt.
+template <class Slot> auto guardedSlot(Slot slot) {
+    return [slot = std::move(slot)](auto... args) { platform::guarded([&] { slot(args...); }); };
 }
 
-void tickClock() {
-    const quiz::ClockTime next = quiz::tick({quiz::Hours, quiz::Minutes, quiz::Seconds});
-    quiz::Hours = next.hours;
-    quiz::Minutes = next.minutes;
-    quiz::Seconds = next.seconds;
+} // namespace
+
+TestRun::TestRun(TForm1* menu, TForm2* question, TForm3* results, TForm4* feedback, QObject* parent)
+    : QObject(parent)
+    , m_menu(menu)
+    , m_question(question)
+    , m_results(results)
+    , m_feedback(feedback) {
+    if (m_menu && m_question && m_results)
+        connect(m_menu, &TForm1::testChosen, this, guardedSlot([this] { begin(); }));
+    if (m_question && m_results) {
+        connect(m_question, &TForm2::answerMarked, this,
+                guardedSlot([this](int n, bool right) { m_results->markReviewButton(n, right); }));
+        connect(m_question, &TForm2::lastAnswerTaken, this, guardedSlot([this] { ShowResults(); }));
+        connect(m_question, &TForm2::reviewLeft, this, guardedSlot([this] { m_results->show(); }));
+        connect(m_results, &TForm3::reviewRequested, this,
+                guardedSlot([this](int n) { ShowReviewQuestion(n); }));
+    }
+    if (m_question && m_feedback) {
+        connect(m_question, &TForm2::feedbackDue, this,
+                guardedSlot([this](bool right, int key) { showFeedback(right, key); }));
+        // The clock stands still while the dialog is up.
+        connect(m_feedback, &TForm4::opened, this,
+                guardedSlot([this] { m_question->setTimer1Enabled(false); }));
+        connect(m_feedback, &TForm4::acknowledged, this,
+                guardedSlot([this] { m_question->setTimer1Enabled(true); }));
+    }
+    if (m_results && m_menu)
+        connect(m_results, &TForm3::menuRequested, this, guardedSlot([this] { m_menu->show(); }));
+}
+
+void TestRun::begin() {
+    const quiz::ParsedTest test = LoadTest();
+    StartTest(test.count, test.keyLine);
+}
+
+quiz::ParsedTest TestRun::LoadTest() {
+    const std::string entry(quiz::TopicFiles.get(m_menu->selectedIndex()));
+    // Pictures are looked up in the folder as it stands now, once for the whole test.
+    platform::forgetFolderListings();
+    // The entry is opened by the very bytes the folder gave; they become text only in a message.
+    quiz::TestLines.loadFromNativeFile(entry, platform::displayFileName(entry));
+    return quiz::parseTest(quiz::TestLines, quiz::Questions, [this](const std::string& title) {
+        if (m_question)
+            m_question->setWindowTitle(platform::fromCp1251(title));
+    });
+}
+
+void TestRun::StartTest(int count, const std::string& keyLine) {
+    startTestState(count, keyLine, [this] { m_results->resetReviewRow(); });
+    // A mark left by a review must not stand in the new test.
+    for (int k = 1; k <= 4; ++k)
+        m_question->unmarkOption(k);
+    m_question->focusQuestion();
+    m_question->ShowQuestion(1);
+    m_question->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    m_menu->hide();
+    m_question->show();
+    m_question->crProgressBar1->setPercent(0);
+    quiz::Hours = 0;
+    quiz::Minutes = 0;
+    quiz::Seconds = 0;
+    m_question->Edit1->setText(quiz::clockText(0, 0, 0));
+    m_question->setTimer1Enabled(true);
+    m_question->BitBtn1->setEnabled(false);
+    quiz::ReviewMode = false;
+}
+
+void TestRun::showFeedback(bool right, int key) {
+    if (right)
+        m_feedback->setVerdict(platform::clGreen, platform::clLime,
+                               QStringLiteral("Ответ правильный."), QStringLiteral("Поздравляю!"));
+    else
+        m_feedback->setVerdict(platform::clMaroon, platform::clRed, QStringLiteral("Неправильно!"),
+                               quiz::rightAnswerLine(key));
+    // The question window's Continue goes on once the learner has pressed "Ok".
+    m_feedback->exec();
+}
+
+void TestRun::ShowResults() {
+    m_question->setTimer1Enabled(false);
+    m_results->fillResults(m_question->Edit1->text());
+    m_question->hide();
+    m_results->show();
+    m_question->Edit1->setText(QStringLiteral("00:00:00"));
+}
+
+void TestRun::ShowReviewQuestion(int n) {
+    m_results->hide();
+    quiz::ReviewMode = true;
+    m_question->show();
+    m_question->BitBtn1->setEnabled(true);
+    m_question->focusQuestion();
+    m_question->ShowQuestion(n);
+    m_question->setHeader(quiz::reviewHeader(n));
+    const int given = quiz::Given[size_t(n)];
+    if (given >= 1 && given <= 4)
+        m_question->setOptionColor(given, platform::clRed);
+    const int key = quiz::Key[size_t(n)];
+    if (key >= 1 && key <= 4)
+        m_question->setOptionColor(key, platform::clGreen);
+    m_question->describeOptions(given, key);
 }

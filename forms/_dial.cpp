@@ -3,7 +3,6 @@
 #include "controls/Accessibility.h"
 #include "controls/crLabel.h"
 #include "forms/TopLineBevel.h"
-#include "forms/_kelto.h"
 #include "platform/BitBtn.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
@@ -74,13 +73,15 @@ void TForm4::setVerdict(platform::TColor font, platform::TColor shadow, const QS
 }
 
 void TForm4::FormShow() {
-    Form2->setTimer1Enabled(false);
+    // The question window's clock stops (TestRun).
+    emit opened();
 }
 
 void TForm4::BitBtn1Click() {
     // Hiding ends the modal wait.
     hide();
-    Form2->setTimer1Enabled(true);
+    // The question window's clock runs again (TestRun).
+    emit acknowledged();
 }
 
 void TForm4::showEvent(QShowEvent* event) {

@@ -30,6 +30,12 @@ public:
     void FormShow();
     void BitBtn1Click();
 
+signals:
+    // Emitted by FormShow, each time the dialog comes up: the clock is to stand still.
+    void opened();
+    // Emitted by BitBtn1Click once the dialog is hidden: the clock is to run again.
+    void acknowledged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,11 +4,8 @@
 #include "controls/crLabel.h"
 #include "controls/crprgbar.h"
 #include "forms/OptionKeys.h"
-#include "forms/TestRun.h"
+#include "forms/RunState.h"
 #include "forms/TopLineBevel.h"
-#include "forms/_dial.h"
-#include "forms/_result.h"
-#include "forms/main.h"
 #include "platform/BitBtn.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
@@ -353,13 +350,7 @@ void TForm2::Timer1Timer() {
 
 void TForm2::MarkAnswer(int n) {
     quiz::Given[size_t(n)] = quiz::Choice;
-    platform::TBitBtn* button = Form3->reviewButton(n);
-    button->setVisible(true);
-    const bool right = quiz::Key[size_t(n)] == quiz::Choice;
-    if (right)
-        button->setKind(platform::TBitBtnKind::bkYes);
-    button->setCaption(QString());
-    Form3->describeReviewButton(n, right);
+    emit answerMarked(n, quiz::Key[size_t(n)] == quiz::Choice);
 }
 
 void TForm2::Button1Click() {
@@ -368,7 +359,7 @@ void TForm2::Button1Click() {
     describeOptions(0, 0);
     if (quiz::ReviewMode) {
         hide();
-        Form3->show();
+        emit reviewLeft();
         return;
     }
     BitBtn1->setEnabled(false);
@@ -380,15 +371,11 @@ void TForm2::Button1Click() {
     }
     MarkAnswer(quiz::Position);
     const int key = quiz::Key[size_t(quiz::Position)];
-    if (key == quiz::Choice) {
+    const bool right = key == quiz::Choice;
+    if (right)
         ++quiz::CorrectCount;
-        Form4->setVerdict(platform::clGreen, platform::clLime, QStringLiteral("Ответ правильный."),
-                          QStringLiteral("Поздравляю!"));
-    } else {
-        Form4->setVerdict(platform::clMaroon, platform::clRed, QStringLiteral("Неправильно!"),
-                          quiz::rightAnswerLine(key));
-    }
-    Form4->exec();
+    // Returns once the learner has acknowledged the verdict.
+    emit feedbackDue(right, key);
     --quiz::Remaining;
     crProgressBar1->setPercent(quiz::PercentOf(quiz::Position, quiz::QuestionCount));
     ++quiz::Position;
@@ -397,26 +384,6 @@ void TForm2::Button1Click() {
         ShowQuestion(quiz::Position);
         setHeader(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
     } else {
-        Form3->ShowResults();
+        emit lastAnswerTaken();
     }
-}
-
-void StartTest(int count, const std::string& keyLine) {
-    startTestState(count, keyLine, [] { Form3->resetReviewRow(); });
-    // A mark left by a review must not stand in the new test.
-    for (int k = 1; k <= 4; ++k)
-        Form2->unmarkOption(k);
-    Form2->focusQuestion();
-    Form2->ShowQuestion(1);
-    Form2->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
-    Form1->hide();
-    Form2->show();
-    Form2->crProgressBar1->setPercent(0);
-    quiz::Hours = 0;
-    quiz::Minutes = 0;
-    quiz::Seconds = 0;
-    Form2->Edit1->setText(quiz::clockText(0, 0, 0));
-    Form2->setTimer1Enabled(true);
-    Form2->BitBtn1->setEnabled(false);
-    quiz::ReviewMode = false;
 }

@@ -7,7 +7,6 @@
 
 #include <QWidget>
 #include <array>
-#include <string>
 
 class QButtonGroup;
 class QCloseEvent;
@@ -84,6 +83,17 @@ public:
     // Enabling a stopped timer starts a full period; enabling a running one changes nothing.
     void setTimer1Enabled(bool enabled);
 
+signals:
+    // MarkAnswer has recorded the answer at position n; its review button is to show it.
+    void answerMarked(int n, bool right);
+    // The verdict on the answer just taken is to be shown in the feedback dialog; the signal
+    // returns once the learner has acknowledged it.
+    void feedbackDue(bool right, int key);
+    // The last answer has been taken: the results follow.
+    void lastAnswerTaken();
+    // Continue in a review: the window has hidden itself, the results are to come back.
+    void reviewLeft();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -96,7 +106,3 @@ private:
 };
 
 inline TForm2* Form2 = nullptr;
-
-// Turns a loaded test into a running one: the state, the first question, the switch from the
-// menu to the question window, the clock.
-void StartTest(int count, const std::string& keyLine);

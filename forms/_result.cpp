@@ -3,8 +3,6 @@
 #include "controls/crGauge.h"
 #include "controls/crLabel.h"
 #include "forms/TopLineBevel.h"
-#include "forms/_kelto.h"
-#include "forms/main.h"
 #include "platform/BitBtn.h"
 #include "platform/Guard.h"
 #include "platform/Look.h"
@@ -16,7 +14,6 @@
 
 #include <QCloseEvent>
 #include <QIcon>
-#include <QLineEdit>
 
 using platform::TBitBtnKind;
 using platform::TColor;
@@ -141,21 +138,29 @@ void TForm3::resetReviewRow() {
     }
 }
 
+void TForm3::markReviewButton(int n, bool right) {
+    platform::TBitBtn* button = reviewButton(n);
+    button->setVisible(true);
+    if (right)
+        button->setKind(TBitBtnKind::bkYes);
+    button->setCaption(QString());
+    describeReviewButton(n, right);
+}
+
 void TForm3::describeReviewButton(int n, bool right) {
     reviewButton(n)->setAccessibleName(
         quiz::reviewHeader(n) + QLatin1Char(' ') +
         (right ? QStringLiteral("Ответ правильный.") : QStringLiteral("Неправильно!")));
 }
 
-void TForm3::ShowResults() {
-    Form2->setTimer1Enabled(false);
+void TForm3::fillResults(const QString& timeText) {
     const int right = quiz::PercentOf(quiz::CorrectCount, quiz::QuestionCount);
     crLabel1->setCaption(quiz::rightPercentLine(right));
     crGauge1->setProgress(right);
     const int wrong =
         quiz::PercentOf(quiz::QuestionCount - quiz::CorrectCount, quiz::QuestionCount);
     crLabel2->setCaption(quiz::wrongPercentLine(wrong));
-    crLabel5->setCaption(quiz::timeSpentLine(Form2->Edit1->text()));
+    crLabel5->setCaption(quiz::timeSpentLine(timeText));
     const int grade = quiz::gradeFor(right);
     const quiz::GradeColors colors = quiz::gradeColors(grade);
     colourGradeLabel(crLabel4, colors);
@@ -168,62 +173,42 @@ void TForm3::ShowResults() {
                     crLabel6->caption() + QLatin1Char(' ') + crLabel3->caption() +
                         QLatin1Char(' ') + crLabel4->caption()}
             .join(QStringLiteral(". ")));
-    Form2->hide();
-    show();
-    Form2->Edit1->setText(QStringLiteral("00:00:00"));
-}
-
-void TForm3::ShowReviewQuestion(int n) {
-    hide();
-    quiz::ReviewMode = true;
-    Form2->show();
-    Form2->BitBtn1->setEnabled(true);
-    Form2->focusQuestion();
-    Form2->ShowQuestion(n);
-    Form2->setHeader(quiz::reviewHeader(n));
-    const int given = quiz::Given[size_t(n)];
-    if (given >= 1 && given <= 4)
-        Form2->setOptionColor(given, platform::clRed);
-    const int key = quiz::Key[size_t(n)];
-    if (key >= 1 && key <= 4)
-        Form2->setOptionColor(key, platform::clGreen);
-    Form2->describeOptions(given, key);
 }
 
 void TForm3::BitBtn2Click() {
-    ShowReviewQuestion(1);
+    emit reviewRequested(1);
 }
 void TForm3::BitBtn3Click() {
-    ShowReviewQuestion(2);
+    emit reviewRequested(2);
 }
 void TForm3::BitBtn4Click() {
-    ShowReviewQuestion(3);
+    emit reviewRequested(3);
 }
 void TForm3::BitBtn5Click() {
-    ShowReviewQuestion(4);
+    emit reviewRequested(4);
 }
 void TForm3::BitBtn6Click() {
-    ShowReviewQuestion(5);
+    emit reviewRequested(5);
 }
 void TForm3::BitBtn7Click() {
-    ShowReviewQuestion(6);
+    emit reviewRequested(6);
 }
 void TForm3::BitBtn8Click() {
-    ShowReviewQuestion(7);
+    emit reviewRequested(7);
 }
 void TForm3::BitBtn9Click() {
-    ShowReviewQuestion(8);
+    emit reviewRequested(8);
 }
 void TForm3::BitBtn10Click() {
-    ShowReviewQuestion(9);
+    emit reviewRequested(9);
 }
 void TForm3::BitBtn11Click() {
-    ShowReviewQuestion(10);
+    emit reviewRequested(10);
 }
 
 void TForm3::Button1Click() {
     // The parser appends to these lists, so every record is emptied, whatever the test's size.
     quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
     hide();
-    Form1->show();
+    emit menuRequested();
 }

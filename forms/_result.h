@@ -43,14 +43,15 @@ public:
     platform::TBitBtn* reviewButton(int n) const { return m_review[size_t(n - 1)]; }
     // Every test start: all ten hidden, the cross look, no caption.
     void resetReviewRow();
+    // The answer at position n has been recorded (MarkAnswer): its button shows, with the check
+    // mark when it was right, the cross otherwise, and no caption.
+    void markReviewButton(int n, bool right);
     // A button without a caption still tells a screen reader what it opens.
     void describeReviewButton(int n, bool right);
 
-    // Stops the clock, fills the window from the finished test and shows it instead of the
-    // question window.
-    void ShowResults();
-    // Shows position n in the question window, the chosen option red and the right one green.
-    void ShowReviewQuestion(int n);
+    // The results of the finished test (ShowResults): the two shares, the time spent as the
+    // clock showed it, the gauge and the grade.
+    void fillResults(const QString& timeText);
 
     void BitBtn2Click();
     void BitBtn3Click();
@@ -64,6 +65,12 @@ public:
     void BitBtn11Click();
     // "Вернуться в меню": empties the question store and shows the topic menu.
     void Button1Click();
+
+signals:
+    // A review button: position n is to be shown for review (ShowReviewQuestion).
+    void reviewRequested(int n);
+    // "Вернуться в меню": the window has hidden itself, the menu is to come up.
+    void menuRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,9 +1,7 @@
 #include "forms/main.h"
 
 #include "controls/crLabel.h"
-#include "forms/LoadTest.h"
 #include "forms/TopLineBevel.h"
-#include "forms/_kelto.h"
 #include "forms/_sprav.h"
 #include "platform/BitBtn.h"
 #include "platform/Colors.h"
@@ -146,8 +144,8 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::Button1Click() {
-    const quiz::ParsedTest test = LoadTest();
-    StartTest(test.count, test.keyLine);
+    // The test run loads the chosen test and starts it (TestRun).
+    emit testChosen();
 }
 
 void TForm1::BitBtn2Click() {

@@ -41,6 +41,8 @@ public:
 signals:
     // The menu has been closed: the program ends.
     void closed();
+    // "Продолжить": the selected entry is to be loaded and started.
+    void testChosen();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include "controls/crLabel.h"
 #include "forms/Startup.h"
+#include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
@@ -115,6 +116,15 @@ inline void createWindows() {
 inline void destroyWindows() {
     destroyForms();
     platform::setErrorSink({});
+}
+
+// Each test function starts from the program as it starts, whatever the one before it did or
+// failed to do: the test state reset, the windows built anew (the menu scanning the working
+// directory), no error recorded.
+inline void freshWindows() {
+    destroyForms();
+    createWindows();
+    errors().clear();
 }
 
 // Every file of a folder with its size, time and content, to show that nothing was written.

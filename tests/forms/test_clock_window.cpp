@@ -20,6 +20,20 @@ class TestClock : public QObject {
             Form2->Timer1Timer();
     }
 
+    // The test started from the menu, its clock at zero.
+    static void started() {
+        startTopic(kTitle);
+        QVERIFY(Form2->isVisible());
+    }
+
+    // The first of the two questions answered 5 seconds into the test.
+    static void firstAnsweredAtFiveSeconds() {
+        started();
+        tick(5);
+        QVERIFY(answer(1).shown);
+        QCOMPARE(Form2->Edit1->text(), QStringLiteral("00:00:05"));
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_folder.isValid());
@@ -34,7 +48,6 @@ private slots:
         writeHelp(m_folder.path());
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_folder.path()));
-        createWindows();
     }
 
     void cleanupTestCase() {
@@ -42,7 +55,7 @@ private slots:
         QDir::setCurrent(m_previousDir);
     }
 
-    void init() { errors().clear(); }
+    void init() { freshWindows(); }
     void cleanup() { QCOMPARE(errors(), QStringList()); }
 
     void startsStoppedAtZero() {
@@ -76,6 +89,7 @@ private slots:
         QFETCH(int, seconds);
         QFETCH(int, ticks);
         QFETCH(QString, shown);
+        started();
         quiz::Hours = hours;
         quiz::Minutes = minutes;
         quiz::Seconds = seconds;
@@ -85,12 +99,14 @@ private slots:
     }
 
     void theTimerDrivesTheTick() {
+        started();
         quiz::Hours = quiz::Minutes = quiz::Seconds = 0;
         QVERIFY(QMetaObject::invokeMethod(Form2->Timer1, "timeout"));
         QCOMPARE(Form2->Edit1->text(), QStringLiteral("00:00:01"));
     }
 
     void pausedWhileTheDialogIsUp() {
+        started();
         quiz::Hours = quiz::Minutes = quiz::Seconds = 0;
         tick(5);
         const Verdict verdict = answer(1);
@@ -103,6 +119,7 @@ private slots:
     }
 
     void resultsTakeTheTimeOfTheLastAnswer() {
+        firstAnsweredAtFiveSeconds();
         tick(62);
         const Verdict verdict = answer(1);
         QVERIFY(verdict.shown);
@@ -124,6 +141,11 @@ private slots:
     }
 
     void aSecondTestStartsFromZero() {
+        firstAnsweredAtFiveSeconds();
+        tick(62);
+        QVERIFY(answer(1).shown);
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(quiz::Seconds + quiz::Minutes * 60, 67);
         QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
         QVERIFY(Form1->isVisible());
         startTopic(kTitle);

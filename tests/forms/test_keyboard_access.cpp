@@ -51,6 +51,26 @@ QWidget* focusTarget(const QString& name) {
     return Form2;
 }
 
+// The test started from the menu, its first question on screen.
+void started() {
+    startTopic(kTitle);
+    QVERIFY(Form2->isVisible());
+}
+
+// The first question answered with option 2, the second question on screen.
+void atTheSecondQuestion() {
+    started();
+    QVERIFY(answer(2).shown);
+    QCOMPARE(quiz::Position, 2);
+}
+
+// Both questions answered, the second wrong: the results window is up.
+void atTheResults() {
+    atTheSecondQuestion();
+    QVERIFY(answer(quiz::Key[2] % 4 + 1).shown);
+    QVERIFY(Form3->isVisible());
+}
+
 } // namespace
 
 class TestKeyboardAccess : public QObject {
@@ -75,7 +95,6 @@ private slots:
         writeHelp(m_folder.path());
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_folder.path()));
-        createWindows();
     }
 
     void cleanupTestCase() {
@@ -83,7 +102,7 @@ private slots:
         QDir::setCurrent(m_previousDir);
     }
 
-    void init() { errors().clear(); }
+    void init() { freshWindows(); }
     void cleanup() { QCOMPARE(errors(), QStringList()); }
 
     void keysOfTheOptions_data() {
@@ -127,9 +146,7 @@ private slots:
         QFETCH(bool, autoRepeat);
         QFETCH(QString, focus);
         QFETCH(int, option);
-        if (!Form2->isVisible())
-            startTopic(kTitle);
-        QVERIFY(Form2->isVisible());
+        started();
         resetQuestion();
         QWidget* target = focusTarget(focus);
         target->setFocus();
@@ -146,6 +163,7 @@ private slots:
     // Each new question starts with the focus on its text, so Tab reaches option 1 next; the
     // window's description is the header, which a screen reader reads first.
     void focusAtEachQuestion() {
+        started();
         resetQuestion();
         Form2->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form2));
@@ -172,6 +190,7 @@ private slots:
     // Both lines of the verdict are in the dialog's description, for a right answer as for a
     // wrong one.
     void verdictIsDescribed() {
+        atTheSecondQuestion();
         QCOMPARE(quiz::Position, 2);
         const int key = quiz::Key[2];
         markOption(key % 4 + 1);
@@ -194,6 +213,7 @@ private slots:
     }
 
     void resultsAreDescribed() {
+        atTheResults();
         QVERIFY(Form3->isVisible());
         const QString description = face(Form3)->text(QAccessible::Description);
         QVERIFY2(description.startsWith(Form3->crLabel1->caption() + QStringLiteral(". ") +
@@ -217,6 +237,8 @@ private slots:
     void windowsAreFrames() {
         QFETCH(QString, window);
         QFETCH(int, role);
+        // The question window takes its title from the test.
+        started();
         const QMap<QString, QWidget*> windows{{QStringLiteral("Form1"), Form1},
                                               {QStringLiteral("Form2"), Form2},
                                               {QStringLiteral("Form3"), Form3},
@@ -245,6 +267,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, name);
         QFETCH(bool, value);
+        atTheResults();
         QWidget* widget = control == QLatin1String("memo") ? static_cast<QWidget*>(Form2->Memo1)
                           : control == QLatin1String("bar")
                               ? static_cast<QWidget*>(Form2->crProgressBar1)
@@ -281,6 +304,7 @@ private slots:
         QFETCH(int, given);
         QFETCH(int, key);
         QFETCH(QStringList, descriptions);
+        atTheResults();
         QVERIFY(Form3->isVisible());
         const int savedGiven = quiz::Given[1], savedKey = quiz::Key[1];
         quiz::Given[1] = given;
@@ -307,6 +331,7 @@ private slots:
     // The clock's ticks are not told to a screen reader, which would speak each one; what the
     // clock shows is read when the learner goes to it.
     void clockIsReadOnDemand() {
+        started();
         QAccessibleTextUpdateEvent tick(Form2->Edit1, 0, QStringLiteral("00:00:01"),
                                         QStringLiteral("00:00:02"));
         QVERIFY(isReadOnDemandOnly(tick));
@@ -324,6 +349,7 @@ private slots:
 
     // Enter on a focused button presses it, as Space does, in the results window too.
     void enterOnFocusedButtons() {
+        atTheResults();
         QVERIFY(Form3->isVisible());
         Form3->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form3));
@@ -343,6 +369,7 @@ private slots:
     // A close from outside (a title-bar button, Alt+F4) is refused by the windows that have no
     // close box; the menu's close is the program's end, and the help window's hides it.
     void closesFromOutside() {
+        atTheResults();
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form3->close());
         QVERIFY(Form3->isVisible());
@@ -370,6 +397,7 @@ private slots:
 
     void buttonsFillTheirRectangles() {
         QFETCH(QString, button);
+        atTheResults();
         const QMap<QString, QPushButton*> buttons{
             {QStringLiteral("Form1.BitBtn2"), Form1->BitBtn2},
             {QStringLiteral("Form1.BitBtn3"), Form1->BitBtn3},

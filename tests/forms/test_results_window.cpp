@@ -68,7 +68,7 @@ private slots:
         Form2->Edit1->setText(QStringLiteral("00:01:07"));
         quiz::QuestionCount = count;
         quiz::CorrectCount = correct;
-        Form3->ShowResults();
+        Run->ShowResults();
 
         QVERIFY(!Form2->Timer1->isActive());
         QVERIFY(!Form2->isVisible());

@@ -28,9 +28,45 @@ bool anyOptionMarked() {
     return false;
 }
 
+// The three answers of the test as the rows of `answers` give them: right, wrong, right.
+const int kChoices[3] = {2, 1, 1};
+
+// The first test started and its first `count` answers given (the choices above).
+void answered(int count) {
+    startTopic(kTitle);
+    for (int i = 0; i < count; ++i)
+        QVERIFY(answer(kChoices[i]).shown);
+}
+
+// The whole first test answered: the results window is up.
+void atTheResults() {
+    answered(3);
+    QVERIFY(Form3->isVisible());
+}
+
+// A review of position n, left with "Продолжить".
+void reviewed(int n) {
+    QTest::mouseClick(Form3->reviewButton(n), Qt::LeftButton);
+    QVERIFY(Form2->isVisible());
+    QTest::mouseClick(Form2->BitBtn1, Qt::LeftButton);
+    QVERIFY(Form3->isVisible());
+}
+
+// The first test answered, a review with a mark made in it, and back to the menu.
+void backAtTheMenuAfterAMarkedReview() {
+    atTheResults();
+    QTest::mouseClick(Form3->reviewButton(1), Qt::LeftButton);
+    markOption(4);
+    QVERIFY(Form2->option(4)->isChecked());
+    QTest::mouseClick(Form2->BitBtn1, Qt::LeftButton);
+    QVERIFY(Form3->isVisible());
+    QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+    QVERIFY(Form1->isVisible());
+}
+
 } // namespace
 
-class TestRun : public QObject {
+class TestWholeRun : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_folder;
@@ -61,9 +97,6 @@ private slots:
         m_before = snapshot(dir);
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir));
-        createWindows();
-        // The first test of the session, as after start-up.
-        quiz::RandomSeed = 0;
     }
 
     void cleanupTestCase() {
@@ -71,8 +104,14 @@ private slots:
         QDir::setCurrent(m_previousDir);
     }
 
-    void init() { errors().clear(); }
-    void cleanup() { QCOMPARE(errors(), QStringList()); }
+    // Every function starts as after start-up, so each test it starts is the first of the
+    // session.
+    void init() { freshWindows(); }
+    void cleanup() {
+        QCOMPARE(errors(), QStringList());
+        // The program wrote nothing into its folder.
+        QCOMPARE(snapshot(m_folder.path()), m_before);
+    }
 
     void startShowsTheFirstQuestion() {
         startTopic(kTitle);
@@ -100,6 +139,7 @@ private slots:
     }
 
     void markingEnablesContinue() {
+        startTopic(kTitle);
         markOption(3);
         QVERIFY(Form2->BitBtn1->isEnabled());
         markOption(1);
@@ -124,7 +164,8 @@ private slots:
         QTest::addColumn<QStringList>("nextCaptions");
         QTest::addColumn<QColor>("nextPicture");
         QTest::addColumn<Press>("press");
-        // Rows run in order: each answers the question that the previous one left on screen.
+        QTest::addColumn<int>("before");
+        // Each row answers the question that the rows before it leave on screen.
         QTest::newRow("position 1, right")
             << 2 << QStringLiteral("Ответ правильный.") << QStringLiteral("Поздравляю!")
             << platform::clGreen << platform::clLime << 33
@@ -132,7 +173,7 @@ private slots:
             << QStringLiteral("Второй\nвопрос.")
             << QStringList{QStringLiteral("Два А"), QStringLiteral("Два Б"),
                            QStringLiteral("Два В"), QStringLiteral("Два Г")}
-            << kDefaultPictureColour << Press::Mouse;
+            << kDefaultPictureColour << Press::Mouse << 0;
         QTest::newRow("position 2, wrong, with Enter")
             << 1 << QStringLiteral("Неправильно!") << QStringLiteral("Правильный ответ: 3")
             << platform::clMaroon << platform::clRed << 66
@@ -140,11 +181,11 @@ private slots:
             << QStringLiteral("Третий вопрос.")
             << QStringList{QStringLiteral("Три А"), QStringLiteral("Три Б"),
                            QStringLiteral("Три В"), QStringLiteral("Три Г")}
-            << kDefaultPictureColour << Press::EnterKey;
+            << kDefaultPictureColour << Press::EnterKey << 1;
         QTest::newRow("position 3, right, the last")
             << 1 << QStringLiteral("Ответ правильный.") << QStringLiteral("Поздравляю!")
             << platform::clGreen << platform::clLime << 100 << QString() << QString()
-            << QStringList() << QColor() << Press::Mouse;
+            << QStringList() << QColor() << Press::Mouse << 2;
     }
 
     void answers() {
@@ -159,6 +200,10 @@ private slots:
         QFETCH(QStringList, nextCaptions);
         QFETCH(QColor, nextPicture);
         QFETCH(Press, press);
+        QFETCH(int, before);
+        answered(before);
+        QCOMPARE(quiz::Position, before + 1);
+        QCOMPARE(kChoices[before], choice);
 
         const int position = quiz::Position;
         const Verdict verdict = answer(choice, press);
@@ -176,7 +221,7 @@ private slots:
         QCOMPARE(Form2->crProgressBar1->percent(), bar);
         QVERIFY(!Form3->reviewButton(position)->isHidden());
         if (nextHeader.isEmpty())
-            return; // the results follow; checked by the next test function
+            return; // the results follow; checked by resultsFollowTheLastAnswer
         QVERIFY(Form2->isVisible());
         QVERIFY(Form2->Timer1->isActive());
         QCOMPARE(Form2->crLabel1->caption(), nextHeader);
@@ -188,6 +233,7 @@ private slots:
     }
 
     void resultsFollowTheLastAnswer() {
+        answered(3);
         QVERIFY(!Form2->isVisible());
         QVERIFY(Form3->isVisible());
         QVERIFY(!Form2->Timer1->isActive());
@@ -215,11 +261,16 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("red");
         QTest::addColumn<int>("green");
-        QTest::newRow("wrong answer") << 2 << QStringLiteral("Второй\nвопрос.") << 1 << 3;
+        // The positions reviewed (and left) before this one.
+        QTest::addColumn<QList<int>>("before");
+        QTest::newRow("wrong answer")
+            << 2 << QStringLiteral("Второй\nвопрос.") << 1 << 3 << QList<int>{};
         QTest::newRow("right answer, after a wrong one")
-            << 1 << QStringLiteral("Первый вопрос.") << 0 << 2;
-        QTest::newRow("the same again") << 1 << QStringLiteral("Первый вопрос.") << 0 << 2;
-        QTest::newRow("last position") << 3 << QStringLiteral("Третий вопрос.") << 0 << 1;
+            << 1 << QStringLiteral("Первый вопрос.") << 0 << 2 << QList<int>{2};
+        QTest::newRow("the same again")
+            << 1 << QStringLiteral("Первый вопрос.") << 0 << 2 << QList<int>{2, 1};
+        QTest::newRow("last position")
+            << 3 << QStringLiteral("Третий вопрос.") << 0 << 1 << QList<int>{2, 1, 1};
     }
 
     void review() {
@@ -227,6 +278,10 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, red);
         QFETCH(int, green);
+        QFETCH(QList<int>, before);
+        atTheResults();
+        for (int earlier : before)
+            reviewed(earlier);
         const int correct = quiz::CorrectCount;
         const int afterLast = quiz::Position;
 
@@ -267,6 +322,7 @@ private slots:
     }
 
     void backToTheMenu() {
+        atTheResults();
         // A mark made during a review must not stand in the next test.
         QTest::mouseClick(Form3->reviewButton(1), Qt::LeftButton);
         markOption(4);
@@ -284,6 +340,7 @@ private slots:
     }
 
     void secondTestTakesTheSecondOrder() {
+        backAtTheMenuAfterAMarkedReview();
         startTopic(kTitle);
         QVERIFY(Form2->isVisible());
         QVERIFY(!Form1->isVisible());
@@ -309,9 +366,7 @@ private slots:
         QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
         QVERIFY(Form1->isVisible());
     }
-
-    void nothingWasWritten() { QCOMPARE(snapshot(m_folder.path()), m_before); }
 };
 
-QTEST_MAIN(TestRun)
+QTEST_MAIN(TestWholeRun)
 #include "test_run.moc"

@@ -40,6 +40,22 @@ void doAction(QWidget* widget, const QString& action) {
     accessible->actionInterface()->doAction(action);
 }
 
+// The first question answered right and the second wrong, both through a screen reader's
+// actions; what the feedback dialog showed each time.
+struct TwoVerdicts {
+    Verdict right;
+    Verdict wrong;
+};
+
+TwoVerdicts answeredRightThenWrong() {
+    TwoVerdicts seen;
+    doAction(Form2->option(quiz::Key[1]), QAccessibleActionInterface::toggleAction());
+    seen.right = pressContinue(Press::ScreenReader, Press::ScreenReader);
+    doAction(Form2->option(quiz::Key[2] % 4 + 1), QAccessibleActionInterface::toggleAction());
+    seen.wrong = pressContinue(Press::ScreenReader);
+    return seen;
+}
+
 } // namespace
 
 class TestRunAccess : public QObject {
@@ -64,9 +80,6 @@ private slots:
         writeHelp(m_folder.path());
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_folder.path()));
-        createWindows();
-        startTopic(kTitle);
-        QVERIFY(Form2->isVisible());
     }
 
     void cleanupTestCase() {
@@ -74,7 +87,12 @@ private slots:
         QDir::setCurrent(m_previousDir);
     }
 
-    void init() { errors().clear(); }
+    // Every function starts with the test just started from the menu.
+    void init() {
+        freshWindows();
+        startTopic(kTitle);
+        QVERIFY(Form2->isVisible());
+    }
     void cleanup() { QCOMPARE(errors(), QStringList()); }
 
     void questionWindowReads() {
@@ -137,6 +155,9 @@ private slots:
     }
 
     void resultsRead() {
+        const TwoVerdicts seen = answeredRightThenWrong();
+        QVERIFY(seen.right.shown);
+        QVERIFY(seen.wrong.shown);
         QVERIFY(Form3->isVisible());
         QCOMPARE(spokenName(Form3->crLabel1), QStringLiteral("Правильных ответов: 50%"));
         QCOMPARE(spokenName(Form3->crLabel2), QStringLiteral("Неправильных ответов: 50%"));
@@ -151,6 +172,9 @@ private slots:
     }
 
     void reviewWorks() {
+        const TwoVerdicts seen = answeredRightThenWrong();
+        QVERIFY(seen.wrong.shown);
+        QVERIFY(Form3->isVisible());
         doAction(Form3->BitBtn3, QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(Form2->isVisible());
         QCOMPARE(spokenName(Form2->crLabel1), QStringLiteral("Вопрос №2."));

@@ -167,13 +167,17 @@ private slots:
         writeHelp(m_folder.path());
         m_previousDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_folder.path()));
-        createWindows();
-        QCOMPARE(errors(), QStringList());
     }
 
     void cleanupTestCase() {
         destroyWindows();
         QDir::setCurrent(m_previousDir);
+    }
+
+    // Every function and row starts from the menu as after start-up, which reports nothing.
+    void init() {
+        freshWindows();
+        QCOMPARE(errors(), QStringList());
     }
 
     void startShowsAWholeScreen_data() {
@@ -238,7 +242,6 @@ private slots:
     }
 
     void nextQuestionShowsAWholeScreen() {
-        errors().clear();
         startTopic(QStringLiteral("Два плохих"));
         QCOMPARE(errors().size(), 2);
         errors().clear();
@@ -258,6 +261,10 @@ private slots:
     }
 
     void reviewShowsAWholeScreen() {
+        // Both questions answered, the first right (key 1) and the second wrong.
+        startTopic(QStringLiteral("Два плохих"));
+        QVERIFY(answer(1).shown);
+        QCOMPARE(quiz::Position, 2);
         QVERIFY(answer(2).shown);
         QVERIFY(Form3->isVisible());
         errors().clear();

@@ -1,7 +1,7 @@
 // The state that a test start and a clock tick write: counters, the key by position, the
 // shuffle's order and the generator's state, the review-row hook, and what a bad key leaves.
 
-#include "forms/TestRun.h"
+#include "forms/RunState.h"
 #include "platform/Errors.h"
 #include "quiz/Random.h"
 #include "quiz/StartTest.h"

@@ -1,0 +1,16 @@
+#pragma once
+// The windows' writes of the test state at a test start and at a clock tick; the values come
+// from the quiz core's functions.
+
+#include <functional>
+#include <string>
+
+// Sets CorrectCount, Remaining, QuestionCount; Order, Key, Given by position (calling
+// resetReviewRow once position 1 is done); then the shuffle, which takes RandomSeed on 200
+// draws; then Position := 1. A bad key character throws EConvertError with the positions before
+// it set up; a count the store cannot hold is refused before anything changes.
+void startTestState(int count, const std::string& keyLine,
+                    const std::function<void()>& resetReviewRow = {});
+
+// One second on the clock counters Hours, Minutes, Seconds.
+void tickClock();
