@@ -1,18 +1,34 @@
-// kelto-metafile FORMAT WIDTH HEIGHT: reads a metafile ("wmf" or "emf") on its standard input
-// and writes it as a PNG of WIDTH x HEIGHT on its standard output. Exits with 1 when the
-// metafile cannot be drawn. It runs one picture and ends; the program kills it after its time.
+// kelto-metafile [--ahead]: reads one request (platform/MetafileProtocol.h: a header line with
+// the format, "wmf" or "emf", the size and the byte count, then the metafile) on its standard
+// input, and writes the metafile as a PNG of that size on its standard output. Exits with 1 when
+// the metafile cannot be drawn. With --ahead it makes its fonts ready before it reads, so that
+// the program can start it before the picture is known. One picture per process; the program
+// kills it after its time.
+//
+// Once it has its input and fonts it enters a system-call filter (metafile/Sandbox.h): the
+// decoders run with no way to open a file, a socket or a process.
 
 #include "metafile/MetafileRender.h"
+#include "metafile/Preload.h"
+#include "metafile/Sandbox.h"
+#include "platform/MetafileProtocol.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KELTO_ASAN 1
@@ -22,11 +38,15 @@
 #endif
 #endif
 
+#ifdef KELTO_METAFILE_PROBE
+#include "metafile/SandboxProbe.h"
+#endif
+
 namespace {
 
-constexpr std::size_t kMaxInputBytes = 64u << 20;
+namespace protocol = platform::metafile_protocol;
 
-// Set before anything is decoded: the decoders are not trusted with the machine.
+// Set before anything is read: the decoders are not trusted with the machine.
 void limitResources() {
     const auto limit = [](int resource, rlim_t value) {
         const rlimit r{value, value};
@@ -38,51 +58,138 @@ void limitResources() {
 #endif
     limit(RLIMIT_CPU, 5);
     limit(RLIMIT_CORE, 0);
+    // No files written, no processes or threads of its own, few descriptors: the fonts and
+    // Qt's plugins are opened and closed one after another before the filter.
+    limit(RLIMIT_FSIZE, 0);
+    std::signal(SIGXFSZ, SIG_IGN); // a write to a file fails instead of ending the helper
+    limit(RLIMIT_NPROC, 0);
+    limit(RLIMIT_NOFILE, 64);
 }
 
-bool readAll(std::FILE* in, QByteArray& out) {
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
-        if (std::size_t(out.size()) + n > kMaxInputBytes)
+struct Request {
+    std::string_view format;
+    QSize size;
+    QByteArray bytes;
+};
+
+bool parseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() &&
+           text[0] != '+' && value <= max;
+}
+
+// The header line, read byte by byte so that nothing of the metafile is taken with it.
+bool readHeader(std::FILE* in, Request& request) {
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != '\n';) {
+        if (c == EOF || line.size() + 1 >= protocol::kMaxHeaderBytes)
             return false;
-        out.append(chunk, qsizetype(n));
+        line += char(c);
     }
-    return !std::ferror(in);
+    std::vector<std::string_view> fields;
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const std::size_t space = rest.find(' ');
+        fields.push_back(rest.substr(0, space));
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    std::uint64_t width = 0, height = 0, count = 0;
+    if (fields.size() != 5 || fields[0] != protocol::kMagic ||
+        (fields[1] != "wmf" && fields[1] != "emf") ||
+        !parseNumber(fields[2], protocol::kMaxSide, width) ||
+        !parseNumber(fields[3], protocol::kMaxSide, height) || width < 1 || height < 1 ||
+        !parseNumber(fields[4], protocol::kMaxInputBytes, count))
+        return false;
+    request.format = fields[1] == "wmf" ? "wmf" : "emf";
+    request.size = QSize(int(width), int(height));
+    request.bytes.resize(qsizetype(count));
+    return true;
 }
 
+bool readRequest(std::FILE* in, Request& request) {
+    if (!readHeader(in, request))
+        return false;
+    return std::fread(request.bytes.data(), 1, std::size_t(request.bytes.size()), in) ==
+           std::size_t(request.bytes.size());
+}
+
+// Fonts need a GUI application (no window is ever shown).
+std::unique_ptr<QGuiApplication> startGui(int& argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// The PNG writer would turn premultiplied pixels straight in place, and Qt does that on worker
+// threads for all but the smallest images, which the filter forbids. The same is done here, on
+// this thread; an opaque picture goes without its alpha, a quarter less to send.
+QImage straightAlpha(const QImage& image) {
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    QImage straight(image.size(), QImage::Format_ARGB32);
+    if (straight.isNull())
+        return straight;
+    bool opaque = true;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(straight.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            to[x] = qUnpremultiply(from[x]);
+            opaque = opaque && qAlpha(from[x]) == 255;
+        }
+    }
+    if (opaque)
+        straight.reinterpretAsFormat(QImage::Format_RGB32);
+    return straight;
+}
+
+// Straight to the descriptor: the standard library would first look at what it is, a call that
+// the filter does not allow.
 bool writeAll(const QByteArray& bytes) {
-    return std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) ==
-               std::size_t(bytes.size()) &&
-           std::fflush(stdout) == 0;
+    const char* data = bytes.constData();
+    for (qsizetype left = bytes.size(); left > 0;) {
+        const ssize_t n = write(STDOUT_FILENO, data, std::size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    limitResources();
-    if (argc != 4)
+int run(int& argc, char** argv) {
+    const bool ahead = argc == 2 && std::strcmp(argv[1], protocol::kAheadArgument) == 0;
+    if (argc > 2 || (argc == 2 && !ahead))
         return 2;
-    const std::string_view format = argv[1];
-    const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
-    if ((format != "wmf" && format != "emf") || width < 1 || height < 1 || width > 4096 ||
-        height > 4096)
-        return 2;
-
-    QByteArray input;
-    if (!readAll(stdin, input))
-        return 1;
-
-    // Fonts need a GUI application (no window is ever shown); lines and fills do not, and
-    // starting one costs more than most drawings.
     std::unique_ptr<QGuiApplication> app;
-    if (format == "wmf" ? metafile::wmfMayDrawText(input) : metafile::emfMayDrawText(input)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    const QSize size(width, height);
-    const QImage image =
-        format == "wmf" ? metafile::renderWmf(input, size) : metafile::renderEmf(input, size);
+    if (ahead)
+        app = startGui(argc, argv);
+    // Before the request: a helper started ahead of need does this while the program waits
+    // for the learner.
+    std::unique_ptr<metafile::Preloaded> preloaded;
+    if (app)
+        preloaded = metafile::preloadForDecoders(true);
+
+    Request request;
+    if (!readRequest(stdin, request))
+        return 1;
+    const bool wmf = request.format == "wmf";
+    // Started on demand, the helper skips the fonts for lines and fills: the font database
+    // costs more than most drawings.
+    if (!app &&
+        (wmf ? metafile::wmfMayDrawText(request.bytes) : metafile::emfMayDrawText(request.bytes)))
+        app = startGui(argc, argv);
+    if (!preloaded)
+        preloaded = metafile::preloadForDecoders(bool(app));
+
+    if (!metafile::enterSandbox())
+        return 1;
+#ifdef KELTO_METAFILE_PROBE
+    metafile::probeForbiddenCall();
+#endif
+    const QImage image = straightAlpha(wmf ? metafile::renderWmf(request.bytes, request.size)
+                                           : metafile::renderEmf(request.bytes, request.size));
     if (image.isNull())
         return 1;
     QByteArray png;
@@ -92,4 +199,13 @@ int main(int argc, char** argv) {
     if (!image.save(&buffer, "PNG", 100))
         return 1;
     return writeAll(png) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    limitResources();
+    // Ends without the destructors of Qt: nothing is left to clean up, and under the filter
+    // a destructor that closed a plugin or a connection could be killed for it.
+    _exit(run(argc, argv));
 }
