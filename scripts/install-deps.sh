@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qt6-svg-dev libgl-dev
-    libwmf-dev libemf2svg-dev
+    libwmf-dev libemf2svg-dev libseccomp-dev
     fonts-liberation2
     xvfb xauth x11-apps imagemagick dbus
     libbenchmark-dev
