@@ -4,7 +4,16 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KELTO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define KELTO_SANITIZED 1
+#endif
+#endif
 
 namespace metafile {
 
@@ -18,19 +27,23 @@ bool enterSandbox() {
         return false;
 
     bool ok = true;
-    const auto allow = [&](int call, auto... conditions) {
-        ok = ok && seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call,
-                                    unsigned(sizeof...(conditions)), conditions...) == 0;
+    const auto allow = [&](int call) {
+        ok = ok && seccomp_rule_add(filter.get(), SCMP_ACT_ALLOW, call, 0) == 0;
+    };
+    // Allowed when the argument, masked, equals the value.
+    const auto allowIf = [&](int call, unsigned argument, scmp_datum_t mask, scmp_datum_t value) {
+        const scmp_arg_cmp condition{argument, SCMP_CMP_MASKED_EQ, mask, value};
+        ok = ok && seccomp_rule_add_array(filter.get(), SCMP_ACT_ALLOW, call, 1, &condition) == 0;
     };
     // Output: the answer on standard output, a warning of Qt on standard error.
     for (const scmp_datum_t fd : {1u, 2u}) {
-        allow(SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, fd));
-        allow(SCMP_SYS(writev), SCMP_A0(SCMP_CMP_EQ, fd));
+        allowIf(SCMP_SYS(write), 0, ~scmp_datum_t(0), fd);
+        allowIf(SCMP_SYS(writev), 0, ~scmp_datum_t(0), fd);
     }
     // Memory, never executable: the decoders need no code of their own making.
     allow(SCMP_SYS(brk));
-    allow(SCMP_SYS(mmap), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
-    allow(SCMP_SYS(mprotect), SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0));
+    allowIf(SCMP_SYS(mmap), 2, PROT_EXEC, 0);
+    allowIf(SCMP_SYS(mprotect), 2, PROT_EXEC, 0);
     allow(SCMP_SYS(munmap));
     allow(SCMP_SYS(mremap));
     allow(SCMP_SYS(madvise));
@@ -47,6 +60,14 @@ bool enterSandbox() {
     allow(SCMP_SYS(close));
     allow(SCMP_SYS(exit));
     allow(SCMP_SYS(exit_group));
+#ifdef KELTO_SANITIZED
+    // Only in the sanitizer build: the undefined-behaviour checks test whether memory is
+    // readable by writing it into a pipe of their own, and look at the signal stack.
+    allow(SCMP_SYS(pipe));
+    allow(SCMP_SYS(pipe2));
+    allow(SCMP_SYS(sigaltstack));
+    allow(SCMP_SYS(write));
+#endif
     return ok && seccomp_load(filter.get()) == 0;
 }
 

@@ -345,10 +345,15 @@ private slots:
                 platform::renderMetafile(QByteArray(64, '\1'), "wmf", QSize(200, 200));
             QCOMPARE(image.pixelColor(10, 10), QColor(Qt::blue));
         }
-        QFile started(m_dir.filePath("started"));
-        QVERIFY(started.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = started.readAll().trimmed().split('\n');
-        // Two used, and the third one waiting for the next picture.
+        // Two used, and the third one waiting for the next picture (it may still be starting).
+        QList<QByteArray> lines;
+        for (const QDeadlineTimer patience(10000); lines.size() < 3 && !patience.hasExpired();) {
+            QFile started(m_dir.filePath("started"));
+            if (started.open(QIODevice::ReadOnly))
+                lines = started.readAll().trimmed().split('\n');
+            if (lines.size() < 3)
+                QTest::qSleep(20);
+        }
         QCOMPARE(lines.size(), 3);
         QSet<QByteArray> pids;
         for (const QByteArray& line : lines) {
