@@ -2,9 +2,8 @@
 
 #include "metafile/FontText.h"
 
-#include <QBuffer>
 #include <QFontDatabase>
-#include <QImage>
+#include <QImageReader>
 #include <QRawFont>
 
 #include <iconv.h>
@@ -40,11 +39,9 @@ Preloaded::Preloaded(bool fonts)
                 m_held->converters.push_back(converter);
         }
     }
-    // The image writer looks through the plugin folders the first time it is used.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage(1, 1, QImage::Format_ARGB32).save(&buffer, "PNG");
+    // Qt's image readers (the WMF decoder reads its bitmaps through them) look through the
+    // plugin folders the first time they are asked for.
+    QImageReader::supportedImageFormats();
 }
 
 Preloaded::~Preloaded() {

@@ -3,7 +3,7 @@
 // (metafile/Sandbox.h), under which no file can be opened: every font face of the font database
 // (whichever family a metafile names, and whichever fallback its text needs), the text decoders
 // of every Windows character set, the Unicode converters of the C library, and Qt's list of
-// image plugins (the answer is written as a PNG).
+// image plugins.
 
 #include <memory>
 

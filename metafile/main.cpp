@@ -1,9 +1,9 @@
 // kelto-metafile [--ahead]: reads one request (platform/MetafileProtocol.h: a header line with
 // the format, "wmf" or "emf", the size and the byte count, then the metafile) on its standard
-// input, and writes the metafile as a PNG of that size on its standard output. Exits with 1 when
-// the metafile cannot be drawn. With --ahead it makes its fonts ready before it reads, so that
-// the program can start it before the picture is known. One picture per process; the program
-// kills it after its time.
+// input, and writes the metafile's pixels at that size on its standard output. Exits with 1,
+// writing nothing, when the metafile cannot be drawn. With --ahead it makes its fonts ready before
+// it reads, so that the program can start it before the picture is known. One picture per process;
+// the program kills it after its time.
 //
 // Once it has its input and fonts it enters a system-call filter (metafile/Sandbox.h): the
 // decoders run with no way to open a file, a socket or a process.
@@ -13,9 +13,9 @@
 #include "metafile/Sandbox.h"
 #include "platform/MetafileProtocol.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -119,41 +119,17 @@ std::unique_ptr<QGuiApplication> startGui(int& argc, char** argv) {
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// The PNG writer would turn premultiplied pixels straight in place, and Qt does that on worker
-// threads for all but the smallest images, which the filter forbids. The same is done here, on
-// this thread; an opaque picture goes without its alpha, a quarter less to send.
-QImage straightAlpha(const QImage& image) {
-    if (image.format() != QImage::Format_ARGB32_Premultiplied)
-        return image;
-    QImage straight(image.size(), QImage::Format_ARGB32);
-    if (straight.isNull())
-        return straight;
-    bool opaque = true;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        auto* to = reinterpret_cast<QRgb*>(straight.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            to[x] = qUnpremultiply(from[x]);
-            opaque = opaque && qAlpha(from[x]) == 255;
-        }
-    }
-    if (opaque)
-        straight.reinterpretAsFormat(QImage::Format_RGB32);
-    return straight;
-}
-
 // Straight to the descriptor: the standard library would first look at what it is, a call that
 // the filter does not allow.
-bool writeAll(const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    for (qsizetype left = bytes.size(); left > 0;) {
+bool writeAll(const char* data, std::size_t size) {
+    for (std::size_t left = size; left > 0;) {
         const ssize_t n = write(STDOUT_FILENO, data, std::size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         data += n;
-        left -= n;
+        left -= std::size_t(n);
     }
     return true;
 }
@@ -183,22 +159,30 @@ int run(int& argc, char** argv) {
     if (!preloaded)
         preloaded = metafile::preloadForDecoders(bool(app));
 
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+    // The whole answer fits in the pipe: written at once, without waiting for the program.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ,
+          int(protocol::answerBytes(request.size.width(), request.size.height())));
     if (!metafile::enterSandbox())
         return 1;
 #ifdef KELTO_METAFILE_PROBE
     metafile::probeForbiddenCall();
 #endif
-    const QImage image = straightAlpha(wmf ? metafile::renderWmf(request.bytes, request.size)
-                                           : metafile::renderEmf(request.bytes, request.size));
-    if (image.isNull())
+    QImage image = wmf ? metafile::renderWmf(request.bytes, request.size)
+                       : metafile::renderEmf(request.bytes, request.size);
+    if (image.isNull() || image.size() != request.size)
         return 1;
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    // Uncompressed: the answer only crosses a pipe, and compressing it costs more than sending it.
-    if (!image.save(&buffer, "PNG", 100))
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const std::size_t bytes = protocol::answerBytes(request.size.width(), request.size.height());
+    // Rows of 32-bit pixels have no gaps between them.
+    if (image.isNull() || std::size_t(image.sizeInBytes()) != bytes ||
+        !writeAll(reinterpret_cast<const char*>(image.constBits()), bytes))
         return 1;
-    return writeAll(png) ? 0 : 1;
+    // The program takes the end of the output for the end of the answer: it need not wait for
+    // this process to be taken down.
+    close(STDOUT_FILENO);
+    return 0;
 }
 
 } // namespace

@@ -11,11 +11,14 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -28,12 +31,40 @@ QString& helperOverride() {
     return path;
 }
 
+// A descriptor that is closed with its owner.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset();
+        m_fd = std::exchange(other.m_fd, -1);
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const { return m_fd; }
+    void reset() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
 // One started helper. Its process leads a group of its own, so that whatever it starts is
-// killed with it.
+// killed with it. Its output is a pipe of our own rather than the process object's: the end of
+// the output ends the answer, and the process object would tell that only with the process's
+// own end.
 struct Helper {
     std::unique_ptr<QProcess> process;
     QString program;
     pid_t group = 0;
+    Descriptor output;
 
     // Everything left of the group, the helper included. While a process of the group lives
     // its number is given to no one else; once none does, the number comes round again only
@@ -42,10 +73,17 @@ struct Helper {
         if (group > 0)
             ::kill(-group, SIGKILL);
         group = 0;
-        if (process && process->state() != QProcess::NotRunning) {
-            process->kill();
+        if (!process || process->state() == QProcess::NotRunning)
+            return;
+        process->kill();
+        if (!QCoreApplication::instance()) {
             process->waitForFinished(1000);
+            return;
         }
+        // Taken down by the system meanwhile: waited for, and deleted, once it is gone.
+        QProcess* dying = process.release();
+        dying->setParent(QCoreApplication::instance());
+        QObject::connect(dying, &QProcess::finished, dying, &QObject::deleteLater);
     }
 };
 
@@ -57,10 +95,19 @@ Helper startHelper(bool ahead) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    // In the child, before the helper runs: a group of its own, and an end with the program's.
-    process.setChildProcessModifier([] {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return helper;
+    helper.output = Descriptor(pipeEnds[0]);
+    Descriptor writeEnd(pipeEnds[1]);
+    // In the child, before the helper runs: the answer's pipe as its output, a group of its own,
+    // and an end with the program's.
+    const int fd = writeEnd.get();
+    process.setChildProcessModifier([fd] {
+        dup2(fd, STDOUT_FILENO); // the copy stays open across the exec
+        fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) & ~O_NONBLOCK);
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
@@ -68,6 +115,7 @@ Helper startHelper(bool ahead) {
     if (ahead)
         arguments << QString::fromLatin1(protocol::kAheadArgument);
     process.start(helper.program, arguments);
+    writeEnd.reset(); // the helper's alone now: its end is the end of the output
     if (process.waitForStarted(kMetafileTimeoutMs))
         helper.group = pid_t(process.processId());
     return helper;
@@ -94,6 +142,17 @@ void startSpare() {
     spare().helper = startHelper(true);
 }
 
+// The next ready helper is started a little after a picture: not while the question that shows
+// the picture is being painted, and long before a learner can answer it.
+constexpr int kSpareDelayMs = 50;
+
+void startSpareSoon() {
+    QTimer::singleShot(kSpareDelayMs, QCoreApplication::instance(), [] {
+        if (spare().wanted && !spare().helper.process)
+            startSpare();
+    });
+}
+
 // The ready helper when there is one, of the program that is asked for and still waiting;
 // otherwise one started now.
 Helper takeHelper() {
@@ -103,28 +162,70 @@ Helper takeHelper() {
         taken.program == metafileHelperPath())
         return taken;
     taken.killGroup();
-    return startHelper(false);
+    // Wanted but not yet there (pictures in quick succession): one started now, the same way.
+    return startHelper(spare().wanted);
 }
 
 enum class Outcome { Ended, OutOfTime, TooMuch };
 
-// Reads the answer until the helper ends, its time is up, or it has said more than a picture
-// of the asked size can be.
-Outcome awaitAnswer(QProcess& helper, QByteArray& answer, qint64 bound) {
+// Sends the request and reads the answer until the helper's output ends, its time is up, or it
+// has said more than the answer can be. The helper reads the whole request before it writes,
+// so the request goes first. The helper's own end is not waited for: taking a process down
+// costs more than drawing a picture, and the whole group is killed right after.
+Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound) {
+    QProcess& process = *helper.process;
     const QDeadlineTimer deadline(kMetafileTimeoutMs);
-    while (helper.state() != QProcess::NotRunning) {
+    const auto left = [&] { return int(std::max<qint64>(0, deadline.remainingTime())); };
+    process.write(request);
+    while (process.bytesToWrite() > 0 && !deadline.hasExpired())
+        if (!process.waitForBytesWritten(left()))
+            break; // the helper is gone or does not read: its output tells the rest
+    process.closeWriteChannel();
+
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(helper.output.get(), chunk, sizeof chunk);
+        if (n > 0) {
+            answer.append(chunk, n);
+            if (answer.size() > bound)
+                return Outcome::TooMuch;
+            continue;
+        }
+        if (n == 0)
+            return Outcome::Ended;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return Outcome::Ended;
         if (deadline.hasExpired())
             return Outcome::OutOfTime;
-        const int left = int(std::max<qint64>(1, deadline.remainingTime()));
-        // False at once when the helper has closed its output: then only its end can follow.
-        if (!helper.waitForReadyRead(left) && helper.state() != QProcess::NotRunning)
-            helper.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime())));
-        answer += helper.readAllStandardOutput();
-        if (answer.size() > bound)
-            return Outcome::TooMuch;
+        // A helper that ended while a process of its own holds the output: the group goes, and
+        // with it the output.
+        if (process.state() == QProcess::NotRunning || process.waitForFinished(0)) {
+            if (helper.group > 0)
+                ::kill(-helper.group, SIGKILL);
+        }
+        pollfd ready{helper.output.get(), POLLIN, 0};
+        ::poll(&ready, 1, std::min(left(), 20));
     }
-    answer += helper.readAllStandardOutput();
-    return answer.size() > bound ? Outcome::TooMuch : Outcome::Ended;
+}
+
+// The answer as an image: exactly the size's pixels, each with no colour above its alpha (the
+// painter's blending relies on that; anything else from the helper is clamped).
+QImage pixelsOf(const QByteArray& answer, QSize size) {
+    if (std::uint64_t(answer.size()) != protocol::answerBytes(size.width(), size.height()))
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.sizeInBytes() != answer.size())
+        return {};
+    const auto* from = reinterpret_cast<const QRgb*>(answer.constData());
+    auto* to = reinterpret_cast<QRgb*>(image.bits());
+    for (qsizetype i = 0, n = answer.size() / 4; i < n; ++i) {
+        const QRgb p = from[i];
+        const int a = qAlpha(p);
+        to[i] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+    }
+    return image;
 }
 
 bool validRequest(const QByteArray& bytes, const QByteArray& format, QSize size) {
@@ -193,30 +294,23 @@ QImage renderMetafile(const QByteArray& bytes, const QByteArray& format, QSize s
     QByteArray answer;
     Outcome outcome = Outcome::OutOfTime;
     if (helper.group > 0) {
-        QProcess& process = *helper.process;
-        // The request goes while the answer is read: a large answer must not stall the helper
-        // on a full pipe while we are still writing.
-        process.write(QByteArray(protocol::kMagic) + ' ' + format + ' ' +
-                      QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height()) +
-                      ' ' + QByteArray::number(bytes.size()) + '\n');
-        process.write(bytes);
-        process.closeWriteChannel();
-        outcome = awaitAnswer(process, answer,
-                              qint64(protocol::maxPngBytes(size.width(), size.height())));
+        const QByteArray request = QByteArray(protocol::kMagic) + ' ' + format + ' ' +
+                                   QByteArray::number(size.width()) + ' ' +
+                                   QByteArray::number(size.height()) + ' ' +
+                                   QByteArray::number(bytes.size()) + '\n' + bytes;
+        outcome = exchange(helper, request, answer,
+                           qint64(protocol::answerBytes(size.width(), size.height())));
     }
-    const bool ended = outcome == Outcome::Ended &&
-                       helper.process->exitStatus() == QProcess::NormalExit &&
-                       helper.process->exitCode() == 0;
+    // A helper seen to fail has no answer, whatever it wrote.
+    const bool failed =
+        helper.process->state() == QProcess::NotRunning &&
+        (helper.process->exitStatus() != QProcess::NormalExit || helper.process->exitCode() != 0);
     helper.killGroup();
     if (spare().wanted)
-        startSpare();
-    if (!ended || answer.isEmpty())
+        startSpareSoon();
+    if (outcome != Outcome::Ended || failed)
         return {};
-
-    QImage image;
-    if (!image.loadFromData(answer, "PNG") || image.size() != size)
-        return {};
-    return image;
+    return pixelsOf(answer, size);
 }
 
 } // namespace platform

@@ -5,8 +5,11 @@
 //
 //     KMF1 <wmf|emf> <width> <height> <byte count>\n<bytes>
 //
-// The answer, on standard output, is a PNG of exactly width x height; exit code 0 means it is
-// whole, anything else that the metafile cannot be drawn.
+// The answer, on standard output, is the picture's pixels: width x height 32-bit words, row by
+// row without gaps, premultiplied ARGB in the machine's byte order (QImage's
+// Format_ARGB32_Premultiplied), exactly answerBytes() of them; then the helper closes its output.
+// A metafile that cannot be drawn gets no answer at all. Plain pixels, not a PNG: encoding and
+// decoding one cost more than the whole drawing, and the answer only crosses a pipe.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,14 +24,9 @@ inline constexpr std::size_t kMaxInputBytes = std::size_t(64) << 20;
 // Started ahead of need: the helper makes its fonts ready before it reads the request.
 inline constexpr char kAheadArgument[] = "--ahead";
 
-// The largest PNG of width x height that the helper can write: 16-bit RGBA rows stored without
-// compression, in the smallest chunks a writer uses, with room for the small chunks around them.
-// The program reads no more than this from the helper.
-constexpr std::uint64_t maxPngBytes(int width, int height) {
-    const std::uint64_t raw = std::uint64_t(height) * (1 + 8 * std::uint64_t(width));
-    const std::uint64_t zlib = raw + 5 * (raw / 16383 + 1) + 6; // stored blocks, zlib frame
-    const std::uint64_t chunks = zlib + 12 * (zlib / 4096 + 1); // IDAT of 4 KiB or more
-    return chunks + 64 * 1024;                                  // signature, IHDR, text, IEND
+// The answer's exact length. The program reads no more than this from the helper.
+constexpr std::uint64_t answerBytes(int width, int height) {
+    return std::uint64_t(width) * std::uint64_t(height) * 4;
 }
 
 } // namespace platform::metafile_protocol

@@ -7,8 +7,8 @@
 #include "platform/MetafileClient.h"
 #include "platform/MetafileProtocol.h"
 #include "platform/Picture.h"
+#include "tests/TestFiles.h"
 
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -77,14 +78,19 @@ QList<int> liveProcessesOfGroup(int group) {
     return found;
 }
 
-QByteArray pngOf(QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
+// An answer as the helper gives it: the pixels, premultiplied ARGB, row after row.
+QByteArray pixelsOf(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+}
+
+QImage imageOf(const QByteArray& pixels, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.sizeInBytes() != pixels.size())
+        return {};
+    std::memcpy(image.bits(), pixels.constData(), std::size_t(pixels.size()));
+    return image;
 }
 
 QByteArray requestFor(const QByteArray& format, QSize size, const QByteArray& bytes) {
@@ -119,6 +125,26 @@ class TestMetafileClient : public QObject {
         return path;
     }
 
+    // Whether every process of the group whose number the stand-in wrote down has ended (the
+    // kill is sent when the client returns; the processes end a moment later).
+    bool noneLeftOfGroup() {
+        QFile groupFile(m_dir.filePath("group"));
+        if (!groupFile.open(QIODevice::ReadOnly))
+            return false;
+        const int group = groupFile.readAll().trimmed().toInt();
+        if (group <= 1)
+            return false;
+        const QDeadlineTimer patience(10000);
+        QList<int> left = liveProcessesOfGroup(group);
+        while (!left.isEmpty() && !patience.hasExpired()) {
+            QTest::qSleep(50);
+            left = liveProcessesOfGroup(group);
+        }
+        if (!left.isEmpty())
+            qWarning("%d processes of the helper's group left", int(left.size()));
+        return left.isEmpty();
+    }
+
     QString realHelper(const char* name) const {
         return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(name));
     }
@@ -130,9 +156,11 @@ private slots:
         QVERIFY(picture.open(QIODevice::WriteOnly));
         picture.write(QByteArray(64, '\1'));
         picture.close();
-        QFile right(m_dir.filePath("right.png"));
-        QVERIFY(right.open(QIODevice::WriteOnly));
-        right.write(pngOf(QSize(200, 200), Qt::blue));
+        testfiles::writeFile(m_dir.filePath("right.raw"), pixelsOf(QSize(200, 200), Qt::blue));
+        QByteArray bad = pixelsOf(QSize(200, 200), Qt::blue);
+        testfiles::writeFile(m_dir.filePath("byte-more.raw"), bad + 'x');
+        bad.chop(1);
+        testfiles::writeFile(m_dir.filePath("byte-less.raw"), bad);
     }
 
     void cleanup() { platform::setMetafileHelperPath({}); }
@@ -144,8 +172,10 @@ private slots:
         QTest::newRow("answers nothing") << QByteArray("cat >/dev/null; exit 0");
         QTest::newRow("answers no picture") << QByteArray("cat >/dev/null; echo garbage");
         QTest::newRow("does not read its input") << QByteArray("exit 0");
-        QTest::newRow("answers, then fails")
-            << QByteArray("cat >/dev/null; cat '@DIR@/right.png'; exit 1");
+        QTest::newRow("answers a byte too many")
+            << QByteArray("cat >/dev/null; cat '@DIR@/byte-more.raw'");
+        QTest::newRow("answers a byte too few")
+            << QByteArray("cat >/dev/null; cat '@DIR@/byte-less.raw'");
         QTest::newRow("closes its output and stays") << QByteArray("exec >&-; exec sleep 60");
     }
 
@@ -163,13 +193,9 @@ private slots:
 
     // A picture of the wrong size is refused like any other wrong answer.
     void wrongSizeAnswer() {
-        const QString png = m_dir.filePath("small.png");
-        QFile file(png);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngOf(QSize(10, 10), Qt::red));
-        file.close();
+        testfiles::writeFile(m_dir.filePath("small.raw"), pixelsOf(QSize(10, 10), Qt::red));
         platform::setMetafileHelperPath(
-            helper("wrong-size", "cat >/dev/null; cat '" + QFile::encodeName(png) + "'"));
+            helper("wrong-size", "cat >/dev/null; cat '@DIR@/small.raw'"));
         QVERIFY(platform::renderMetafile(QByteArray(64, '\1'), "wmf", QSize(200, 200)).isNull());
     }
 
@@ -177,7 +203,7 @@ private slots:
     // reaches the helper as its header line and the metafile's bytes.
     void rightAnswer() {
         platform::setMetafileHelperPath(
-            helper("right", "cat >'@DIR@/request'; cat '@DIR@/right.png'"));
+            helper("right", "cat >'@DIR@/request'; cat '@DIR@/right.raw'"));
         const QByteArray bytes = QByteArray(64, '\1') + "metafile";
         const QImage image = platform::renderMetafile(bytes, "emf", QSize(200, 200));
         QCOMPARE(image.size(), QSize(200, 200));
@@ -185,6 +211,23 @@ private slots:
         QFile request(m_dir.filePath("request"));
         QVERIFY(request.open(QIODevice::ReadOnly));
         QCOMPARE(request.readAll(), requestFor("emf", QSize(200, 200), bytes));
+    }
+
+    // The end of the output ends the answer: the helper's own end is not waited for, and the
+    // helper is killed.
+    void answerEndsWithTheOutput() {
+        const Watchdog watchdog(60);
+        QFile::remove(m_dir.filePath("group"));
+        platform::setMetafileHelperPath(helper(
+            "answers and stays",
+            "echo $$ >'@DIR@/group'; cat >/dev/null; cat '@DIR@/right.raw'; exec >&-; sleep 60"));
+        QElapsedTimer clock;
+        clock.start();
+        const QImage image = platform::renderMetafile(QByteArray(64, '\1'), "wmf", QSize(200, 200));
+        QVERIFY2(clock.elapsed() < platform::kMetafileTimeoutMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(image.pixelColor(100, 100), QColor(Qt::blue));
+        QVERIFY(noneLeftOfGroup());
     }
 
     // A helper that hangs is killed at its limit; the program goes on.
@@ -207,16 +250,16 @@ private slots:
 
     // A helper taken over by its picture: it writes without end, or starts processes of its
     // own that would outlive it. None of it reaches the program: the answer is cut at what a
-    // PNG of the size can be, without waiting for the time limit, and the helper's whole
+    // picture of the size can be, without waiting for the time limit, and the helper's whole
     // process group is killed.
     void hostileHelper_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("cutBeforeTimeLimit");
         QTest::newRow("floods its output")
             << QByteArray("echo $$ >'@DIR@/group'; cat >/dev/null; exec cat /dev/zero") << true;
-        QTest::newRow("floods its output with PNG")
+        QTest::newRow("floods its output with pictures")
             << QByteArray("echo $$ >'@DIR@/group'; cat >/dev/null;"
-                          " while :; do cat '@DIR@/right.png'; done")
+                          " while :; do cat '@DIR@/right.raw'; done")
             << true;
         QTest::newRow("leaves a child behind")
             << QByteArray("echo $$ >'@DIR@/group'; cat >/dev/null; (sleep 60 &); sleep 60 &"
@@ -224,7 +267,7 @@ private slots:
             << true;
         QTest::newRow("answers, leaving a child behind")
             << QByteArray("echo $$ >'@DIR@/group'; cat >/dev/null; (exec sleep 60 &);"
-                          " cat '@DIR@/right.png'; exit 3")
+                          " cat '@DIR@/right.raw'; exit 3")
             << true;
         QTest::newRow("forks many and hangs")
             << QByteArray("echo $$ >'@DIR@/group'; cat >/dev/null; i=0;"
@@ -246,36 +289,7 @@ private slots:
             QVERIFY2(clock.elapsed() < platform::kMetafileTimeoutMs,
                      qPrintable(QString::number(clock.elapsed())));
 
-        QFile groupFile(m_dir.filePath("group"));
-        QVERIFY(groupFile.open(QIODevice::ReadOnly));
-        const int group = groupFile.readAll().trimmed().toInt();
-        QVERIFY(group > 1);
-        // The kill is sent when the call returns; the processes end a moment later.
-        const QDeadlineTimer patience(10000);
-        QList<int> left = liveProcessesOfGroup(group);
-        while (!left.isEmpty() && !patience.hasExpired()) {
-            QTest::qSleep(50);
-            left = liveProcessesOfGroup(group);
-        }
-        QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("%1 left").arg(left.size())));
-    }
-
-    // The bound is what a PNG of the size can be: the helper's largest answer passes it.
-    void boundHoldsTheLargestAnswer() {
-        for (const QSize size : {QSize(1, 1), QSize(200, 200), QSize(4096, 4096)}) {
-            QImage image(size, QImage::Format_RGBA64);
-            image.fill(Qt::transparent);
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            QVERIFY(image.save(&buffer, "PNG", 100));
-            QVERIFY2(std::uint64_t(png.size()) <=
-                         platform::metafile_protocol::maxPngBytes(size.width(), size.height()),
-                     qPrintable(QStringLiteral("%1 x %2: %3 bytes")
-                                    .arg(size.width())
-                                    .arg(size.height())
-                                    .arg(png.size())));
-        }
+        QVERIFY(noneLeftOfGroup());
     }
 
     // The helper under its filter: a forbidden call kills it on the spot (SIGSYS), a write to
@@ -321,8 +335,7 @@ private slots:
         }
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 0);
-        QImage image;
-        QVERIFY(image.loadFromData(probe.readAllStandardOutput(), "PNG"));
+        const QImage image = imageOf(probe.readAllStandardOutput(), QSize(200, 200));
         QCOMPARE(image.size(), QSize(200, 200));
         // The letters are drawn in black over the light fill.
         int dark = 0;
@@ -338,7 +351,7 @@ private slots:
         const Watchdog watchdog(60);
         QFile::remove(m_dir.filePath("started"));
         platform::setMetafileHelperPath(helper(
-            "prepared", "echo \"$$ $1\" >>'@DIR@/started'; cat >/dev/null; cat '@DIR@/right.png'"));
+            "prepared", "echo \"$$ $1\" >>'@DIR@/started'; cat >/dev/null; cat '@DIR@/right.raw'"));
         platform::prepareMetafileHelper();
         for (int i = 0; i < 2; ++i) {
             const QImage image =
@@ -352,7 +365,7 @@ private slots:
             if (started.open(QIODevice::ReadOnly))
                 lines = started.readAll().trimmed().split('\n');
             if (lines.size() < 3)
-                QTest::qSleep(20);
+                QTest::qWait(20); // the next one is started from the event loop
         }
         QCOMPARE(lines.size(), 3);
         QSet<QByteArray> pids;
