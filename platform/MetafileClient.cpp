@@ -6,9 +6,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -166,22 +169,19 @@ Helper takeHelper() {
     return startHelper(spare().wanted);
 }
 
-enum class Outcome { Ended, OutOfTime, TooMuch };
+enum class Outcome { Ended, OutOfTime, TooMuch, Pending };
 
-// Sends the request and reads the answer until the helper's output ends, its time is up, or it
-// has said more than the answer can be. The helper reads the whole request before it writes,
-// so the request goes first. The helper's own end is not waited for: taking a process down
-// costs more than drawing a picture, and the whole group is killed right after.
-Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound) {
-    QProcess& process = *helper.process;
-    const QDeadlineTimer deadline(kMetafileTimeoutMs);
-    const auto left = [&] { return int(std::max<qint64>(0, deadline.remainingTime())); };
-    process.write(request);
-    while (process.bytesToWrite() > 0 && !deadline.hasExpired())
-        if (!process.waitForBytesWritten(left()))
-            break; // the helper is gone or does not read: its output tells the rest
-    process.closeWriteChannel();
+// How long the answer is waited for without the event loop: a ready helper draws in a few
+// milliseconds, a helper started for the picture in about a tenth of a second, both too short
+// for anyone to notice. Beyond it the windows go on painting while the wait goes on.
+constexpr int kQuietWaitMs = 150;
 
+int left(const QDeadlineTimer& deadline) {
+    return int(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+// Takes what the helper has written so far.
+Outcome readAvailable(Helper& helper, QByteArray& answer, qint64 bound) {
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(helper.output.get(), chunk, sizeof chunk);
@@ -195,19 +195,118 @@ Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, 
             return Outcome::Ended;
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN)
-            return Outcome::Ended;
-        if (deadline.hasExpired())
-            return Outcome::OutOfTime;
-        // A helper that ended while a process of its own holds the output: the group goes, and
-        // with it the output.
-        if (process.state() == QProcess::NotRunning || process.waitForFinished(0)) {
-            if (helper.group > 0)
-                ::kill(-helper.group, SIGKILL);
-        }
-        pollfd ready{helper.output.get(), POLLIN, 0};
-        ::poll(&ready, 1, std::min(left(), 20));
+        return errno == EAGAIN ? Outcome::Pending : Outcome::Ended;
     }
+}
+
+// A helper that ended while a process of its own still holds the output: the group goes, and
+// with it the output.
+void killOrphans(Helper& helper) {
+    QProcess& process = *helper.process;
+    if ((process.state() == QProcess::NotRunning || process.waitForFinished(0)) && helper.group > 0)
+        ::kill(-helper.group, SIGKILL);
+}
+
+// Waits on this thread alone until the answer is whole or `until`. The helper reads the whole
+// request before it writes, so the request goes first.
+Outcome waitQuietly(Helper& helper, QByteArray& answer, qint64 bound, const QDeadlineTimer& until) {
+    QProcess& process = *helper.process;
+    while (process.bytesToWrite() > 0 && !until.hasExpired())
+        if (!process.waitForBytesWritten(std::max(1, left(until))))
+            break; // the helper is gone or does not read: its output tells the rest
+    for (;;) {
+        const Outcome outcome = readAvailable(helper, answer, bound);
+        if (outcome != Outcome::Pending || until.hasExpired())
+            return outcome;
+        killOrphans(helper);
+        pollfd ready{helper.output.get(), POLLIN, 0};
+        ::poll(&ready, 1, std::min(left(until), 20));
+    }
+}
+
+// Drops what the learner does while the windows paint during a wait: nothing can be pressed
+// or answered on a screen that is not yet whole. (Held back instead, a press would land on the
+// finished screen, where something else may stand.)
+class InputDropper : public QObject {
+public:
+    InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!event->spontaneous())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// Waits with the event loop running, until the answer is whole or the deadline: the windows
+// repaint, the clock goes on, the learner's input is dropped.
+Outcome waitPainting(Helper& helper, QByteArray& answer, qint64 bound,
+                     const QDeadlineTimer& deadline) {
+    QEventLoop loop;
+    Outcome outcome = Outcome::Pending;
+    const auto step = [&] {
+        if (outcome == Outcome::Pending)
+            outcome = readAvailable(helper, answer, bound);
+        if (outcome == Outcome::Pending && deadline.hasExpired())
+            outcome = Outcome::OutOfTime;
+        if (outcome != Outcome::Pending)
+            loop.quit();
+    };
+    QSocketNotifier readable(qintptr(helper.output.get()), QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, step);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        killOrphans(helper);
+        step();
+    });
+    tick.start(20);
+    const InputDropper dropper;
+    step();
+    if (outcome == Outcome::Pending)
+        loop.exec();
+    return outcome;
+}
+
+// Sends the request and reads the answer until the helper's output ends, its time is up, or it
+// has said more than the answer can be. The helper's own end is not waited for: taking a process
+// down costs more than drawing a picture, and the whole group is killed right after.
+Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound) {
+    // Pictures asked for while the windows paint during a wait are waited for quietly: one
+    // loop of events at a time.
+    static bool painting = false;
+    const QDeadlineTimer deadline(kMetafileTimeoutMs);
+    QProcess& process = *helper.process;
+    process.write(request);
+    process.closeWriteChannel(); // once the request is written
+    const bool mayPaint = !painting && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    Outcome outcome =
+        waitQuietly(helper, answer, bound,
+                    mayPaint ? QDeadlineTimer(std::min(left(deadline), kQuietWaitMs)) : deadline);
+    if (outcome == Outcome::Pending && mayPaint) {
+        painting = true;
+        outcome = waitPainting(helper, answer, bound, deadline);
+        painting = false;
+    }
+    return outcome == Outcome::Pending ? Outcome::OutOfTime : outcome;
 }
 
 // The answer as an image: exactly the size's pixels, each with no colour above its alpha (the
