@@ -56,7 +56,9 @@ void limitResources() {
     // The address sanitizer reserves far more address space than this for its shadow memory.
     limit(RLIMIT_AS, rlim_t(1) << 30);
 #endif
-    limit(RLIMIT_CPU, 5);
+    // Room for the fonts first (their number is the machine's); the decoding gets its own
+    // seconds once they are loaded (limitDecodingTime).
+    limit(RLIMIT_CPU, 60);
     limit(RLIMIT_CORE, 0);
     // No files written, no processes or threads of its own, few descriptors: the fonts and
     // Qt's plugins are opened and closed one after another before the filter.
@@ -64,6 +66,16 @@ void limitResources() {
     std::signal(SIGXFSZ, SIG_IGN); // a write to a file fails instead of ending the helper
     limit(RLIMIT_NPROC, 0);
     limit(RLIMIT_NOFILE, 64);
+}
+
+// The decoding may use this much processor time on top of what the start took.
+void limitDecodingTime() {
+    constexpr rlim_t kDecodingSeconds = 5;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const rlim_t used = rlim_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + 1;
+    const rlimit r{used + kDecodingSeconds, used + kDecodingSeconds};
+    setrlimit(RLIMIT_CPU, &r);
 }
 
 struct Request {
@@ -159,10 +171,10 @@ int run(int& argc, char** argv) {
     if (!preloaded)
         preloaded = metafile::preloadForDecoders(bool(app));
 
-    fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
     // The whole answer fits in the pipe: written at once, without waiting for the program.
     fcntl(STDOUT_FILENO, F_SETPIPE_SZ,
           int(protocol::answerBytes(request.size.width(), request.size.height())));
+    limitDecodingTime();
     if (!metafile::enterSandbox())
         return 1;
 #ifdef KELTO_METAFILE_PROBE
