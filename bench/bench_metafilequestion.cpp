@@ -134,13 +134,23 @@ void BM_BmpQuestion(benchmark::State& state) {
     platform::prepareMetafileHelper();
     continueToQuestion(state, QStringLiteral("Замер BMP"));
 }
-BENCHMARK(BM_BmpQuestion)->Unit(benchmark::kMillisecond)->Iterations(30);
+// Medians of repetitions: the helper is another process, and a busy machine delays it now and
+// then.
+BENCHMARK(BM_BmpQuestion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 void BM_EmfQuestion(benchmark::State& state) {
     platform::prepareMetafileHelper();
     continueToQuestion(state, QStringLiteral("Замер EMF"));
 }
-BENCHMARK(BM_EmfQuestion)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_EmfQuestion)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -175,11 +185,12 @@ int main(int argc, char** argv) {
         const auto found = reporter.times.find(name);
         return found == reporter.times.end() ? 0.0 : found->second;
     };
-    const double bmp = time("BM_BmpQuestion/iterations:30");
-    const double emf = time("BM_EmfQuestion/iterations:30");
+    const double bmp = time("BM_BmpQuestion/iterations:10/repeats:7_median");
+    const double emf = time("BM_EmfQuestion/iterations:10/repeats:7_median");
     const double onDemand = time("BM_EmfQuestionHelperStartedForIt/iterations:10");
     if (bmp > 0 && emf > 0)
-        std::printf("continue to an EMF question / to a BMP question: %.2fx (goal <= 1.5x) %s\n",
+        std::printf("continue to an EMF question / to a BMP question (medians): %.2fx "
+                    "(goal <= 1.5x) %s\n",
                     emf / bmp, emf / bmp <= 1.5 ? "met" : "NOT MET");
     if (bmp > 0 && onDemand > 0)
         std::printf("the same EMF, helper started for the picture / BMP: %.2fx\n", onDemand / bmp);
