@@ -17,7 +17,7 @@
 
 namespace metafile {
 
-bool enterSandbox() {
+bool enterSandbox(bool readsRequest) {
     const std::unique_ptr<void, void (*)(scmp_filter_ctx)> filter(
         seccomp_init(SCMP_ACT_KILL_PROCESS), seccomp_release);
     if (!filter)
@@ -40,6 +40,8 @@ bool enterSandbox() {
         allowIf(SCMP_SYS(write), 0, ~scmp_datum_t(0), fd);
         allowIf(SCMP_SYS(writev), 0, ~scmp_datum_t(0), fd);
     }
+    if (readsRequest)
+        allowIf(SCMP_SYS(read), 0, ~scmp_datum_t(0), 0);
     // Memory, never executable: the decoders need no code of their own making.
     allow(SCMP_SYS(brk));
     allowIf(SCMP_SYS(mmap), 2, PROT_EXEC, 0);

@@ -90,13 +90,32 @@ bool parseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value)
            text[0] != '+' && value <= max;
 }
 
-// The header line, read byte by byte so that nothing of the metafile is taken with it.
-bool readHeader(std::FILE* in, Request& request) {
-    std::string line;
-    for (int c; (c = std::fgetc(in)) != '\n';) {
-        if (c == EOF || line.size() + 1 >= protocol::kMaxHeaderBytes)
+// Reads exactly size bytes of standard input, straight from the descriptor: the standard
+// library would first look at what it is, a call that the filter does not allow.
+bool readInput(char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = read(STDIN_FILENO, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        line += char(c);
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// The header line, read byte by byte so that nothing of the metafile is taken with it.
+bool readHeader(Request& request) {
+    std::string line;
+    for (char c;;) {
+        if (!readInput(&c, 1))
+            return false;
+        if (c == '\n')
+            break;
+        if (line.size() + 1 >= protocol::kMaxHeaderBytes)
+            return false;
+        line += c;
     }
     std::vector<std::string_view> fields;
     std::string_view rest = line;
@@ -118,11 +137,9 @@ bool readHeader(std::FILE* in, Request& request) {
     return true;
 }
 
-bool readRequest(std::FILE* in, Request& request) {
-    if (!readHeader(in, request))
-        return false;
-    return std::fread(request.bytes.data(), 1, std::size_t(request.bytes.size()), in) ==
-           std::size_t(request.bytes.size());
+bool readRequest(Request& request) {
+    return readHeader(request) &&
+           readInput(request.bytes.data(), std::size_t(request.bytes.size()));
 }
 
 // Fonts need a GUI application (no window is ever shown).
@@ -146,40 +163,50 @@ bool writeAll(const char* data, std::size_t size) {
     return true;
 }
 
+// The last steps before the filter, and the filter. From here on the helper only computes,
+// reads its request, writes its answer and ends.
+bool enterSandbox(QSize answerSize, bool readsRequest) {
+    // The whole answer fits in the pipe: written at once, without waiting for the program.
+    fcntl(STDOUT_FILENO, F_SETPIPE_SZ,
+          int(protocol::answerBytes(answerSize.width(), answerSize.height())));
+    limitDecodingTime();
+    if (!metafile::enterSandbox(readsRequest))
+        return false;
+#ifdef KELTO_METAFILE_PROBE
+    metafile::probeForbiddenCall();
+#endif
+    return true;
+}
+
 int run(int& argc, char** argv) {
     const bool ahead = argc == 2 && std::strcmp(argv[1], protocol::kAheadArgument) == 0;
     if (argc > 2 || (argc == 2 && !ahead))
         return 2;
-    std::unique_ptr<QGuiApplication> app;
-    if (ahead)
-        app = startGui(argc, argv);
-    // Before the request: a helper started ahead of need does this while the program waits
-    // for the learner.
-    std::unique_ptr<metafile::Preloaded> preloaded;
-    if (app)
-        preloaded = metafile::preloadForDecoders(true);
-
     Request request;
-    if (!readRequest(stdin, request))
-        return 1;
-    const bool wmf = request.format == "wmf";
-    // Started on demand, the helper skips the fonts for lines and fills: the font database
-    // costs more than most drawings.
-    if (!app &&
-        (wmf ? metafile::wmfMayDrawText(request.bytes) : metafile::emfMayDrawText(request.bytes)))
+    std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<metafile::Preloaded> preloaded;
+    if (ahead) {
+        // Started ahead of need: the fonts and the filter come while the program waits for the
+        // learner, and the request itself is read under the filter.
         app = startGui(argc, argv);
-    if (!preloaded)
-        preloaded = metafile::preloadForDecoders(bool(app));
-
-    // The whole answer fits in the pipe: written at once, without waiting for the program.
-    fcntl(STDOUT_FILENO, F_SETPIPE_SZ,
-          int(protocol::answerBytes(request.size.width(), request.size.height())));
-    limitDecodingTime();
-    if (!metafile::enterSandbox())
-        return 1;
-#ifdef KELTO_METAFILE_PROBE
-    metafile::probeForbiddenCall();
-#endif
+        preloaded = metafile::preloadForDecoders(true);
+        // The pipe is made ready for a question's picture (200 x 200), before the size is known.
+        if (!enterSandbox(QSize(256, 256), true) || !readRequest(request))
+            return 1;
+    } else {
+        if (!readRequest(request))
+            return 1;
+        // Started for the picture, the helper skips the fonts for lines and fills: the font
+        // database costs more than most drawings.
+        const bool text = request.format == "wmf" ? metafile::wmfMayDrawText(request.bytes)
+                                                  : metafile::emfMayDrawText(request.bytes);
+        if (text)
+            app = startGui(argc, argv);
+        preloaded = metafile::preloadForDecoders(text);
+        if (!enterSandbox(request.size, false))
+            return 1;
+    }
+    const bool wmf = request.format == "wmf";
     QImage image = wmf ? metafile::renderWmf(request.bytes, request.size)
                        : metafile::renderEmf(request.bytes, request.size);
     if (image.isNull() || image.size() != request.size)
