@@ -7,6 +7,7 @@
 #include "forms/_sprav.h"
 #include "forms/main.h"
 #include "platform/Guard.h"
+#include "platform/MetafileClient.h"
 
 #include <QApplication>
 
@@ -28,6 +29,7 @@ int runMenu() {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject session;
     QObject::connect(Form1, &TForm1::closed, &session, [] { QCoreApplication::exit(0); });
+    platform::prepareMetafileHelperAfterFirstPaint(Form1);
     Form1->show();
     const int result = QApplication::exec();
     releaseLists();
