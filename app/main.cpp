@@ -1,8 +1,8 @@
 // kelto: a knowledge test for learners. It lists the tests of its working directory, asks the
 // chosen test's questions and shows the results; it writes nothing.
 
+#include "controls/Look.h"
 #include "forms/Startup.h"
-#include "platform/Look.h"
 #include "platform/SessionBus.h"
 #include "quiz/TestState.h"
 

@@ -1,11 +1,11 @@
 #include "forms/Startup.h"
 
+#include "controls/Guard.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
-#include "platform/Guard.h"
 
 #include <QApplication>
 
