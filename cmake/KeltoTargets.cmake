@@ -28,11 +28,19 @@ function(kelto_layer target)
     kelto_warnings(${target})
 endfunction()
 
-# Holds a target's sources to Qt Core: Qt Gui's and Qt Widgets' first headers, which every header
-# of theirs includes, are replaced on its include path by ones that stop the compile, so that
-# reaching drawing or window code in any spelling (<QImage>, <QtWidgets/QWidget>) is an error.
-function(kelto_core_only target)
-    target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/core-only)
+# Holds a target's sources to Qt Core (Core) or to Qt Gui without widgets (Gui): the first header
+# that every header of the module above includes is replaced on its include path by one that
+# stops the compile, so that reaching it in any spelling (<QImage>, <QtWidgets/QWidget>) is an
+# error, not only the spellings that the linked modules' include folders happen to leave out.
+function(kelto_qt_ceiling target level)
+    set(dir ${PROJECT_SOURCE_DIR}/cmake/qt-ceiling)
+    if(level STREQUAL "Core")
+        target_include_directories(${target} BEFORE PRIVATE ${dir}/no-gui ${dir}/no-widgets)
+    elseif(level STREQUAL "Gui")
+        target_include_directories(${target} BEFORE PRIVATE ${dir}/no-widgets)
+    else()
+        message(FATAL_ERROR "kelto_qt_ceiling: Core or Gui, not ${level}")
+    endif()
 endfunction()
 
 # Every tests/<layer>/test_*.cpp is one Qt Test program, run headless.
