@@ -1,19 +1,43 @@
-// kelto: a knowledge test for learners. It lists the tests of its working directory, asks the
-// chosen test's questions and shows the results; it writes nothing.
+// kelto: a knowledge test for learners. It lists the tests of its working directory (or of the
+// folder or test file named on its command line), asks the chosen test's questions and shows the
+// results; it writes no file but its settings.
 
+#include "app/CommandLine.h"
+#include "app/Start.h"
 #include "controls/Look.h"
 #include "forms/Startup.h"
+#include "forms/TopicSelection.h"
 #include "platform/SessionBus.h"
 #include "quiz/TestState.h"
 
 #include <QApplication>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> arguments(int argc, char** argv) {
+    return {argv + std::min(argc, 1), argv + argc};
+}
+} // namespace
+
 int main(int argc, char** argv) {
+    const std::vector<std::string> args = arguments(argc, argv);
+    if (const auto status = endBeforeWindows(parseCommandLine(args), args))
+        return *status;
     quiz::resetTestState();
     platform::noSessionBusLaunch();
     QApplication app(argc, argv);
     platform::applyLook(app);
+    nameApplication();
+    // Read again: the application object took its own options (-platform, -style ...) away.
+    StartRequest start = parseCommandLine(arguments(argc, argv));
+    if (const auto status = enterStartFolder(start))
+        return *status;
     createForms();
+    if (!start.testFile.empty())
+        selectTopicFile(start.testFile);
     const int result = runMenu();
     destroyForms();
     return result;

@@ -1,4 +1,4 @@
-// The helper's EMF decoder, run in-process: the record check, libemf2svg and Qt SVG.
+// The helper's EMF decoder, run in-process: the record frame check and our player over QPainter.
 
 #include "fuzz/PictureFuzz.h"
 #include "metafile/MetafileRender.h"

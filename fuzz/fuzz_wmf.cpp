@@ -1,4 +1,4 @@
-// The helper's WMF decoder, run in-process: libwmf's player driving our QPainter back end.
+// The helper's WMF decoder, run in-process: the record frame check and our player over QPainter.
 
 #include "fuzz/PictureFuzz.h"
 #include "metafile/MetafileRender.h"

@@ -1,574 +1,651 @@
-// WMF: libwmf's player walks the records; the drawing back end below paints them with QPainter.
-// libwmf's own back ends lose colours, fills and Cyrillic text, so the player only parses.
+// WMF: our own player, on the same GDI device context as EMF. The record frame is checked
+// first (headers, records inside the file, an end record); each record is then read through a
+// bounded reader. The picture's window (its placeable header's box, or the window records) is
+// stretched over the image, as a placeable metafile is played into a rectangle.
 
+#include "metafile/Dib.h"
+#include "metafile/EmfRecords.h"
 #include "metafile/FontText.h"
+#include "metafile/GdiCanvas.h"
 #include "metafile/MetafileRender.h"
-#include "platform/PictureChecks.h"
 
-#include <QBuffer>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QGuiApplication>
-#include <QHash>
-#include <QImageReader>
-#include <QPainter>
 #include <QPainterPath>
-#include <QtMath>
-
-#include <libwmf/api.h>
-#include <libwmf/defs.h>
-#include <libwmf/ipa.h>
+#include <QRegion>
 
 #include <cmath>
-#include <memory>
+#include <variant>
+#include <vector>
 
 namespace metafile {
 namespace {
 
-struct Canvas {
-    QPainter* painter = nullptr;
-    QTransform toImage; // device coordinates of the player -> pixels of the image
+enum : quint16 {
+    kEof = 0x0000,
+    kSaveDc = 0x001E,
+    kRealizePalette = 0x0035,
+    kSetPalEntries = 0x0037,
+    kCreatePalette = 0x00F7,
+    kSetBkMode = 0x0102,
+    kSetMapMode = 0x0103,
+    kSetRop2 = 0x0104,
+    kSetPolyFillMode = 0x0106,
+    kRestoreDc = 0x0127,
+    kSelectClipRegion = 0x012C,
+    kSelectObject = 0x012D,
+    kSetTextAlign = 0x012E,
+    kDibCreatePatternBrush = 0x0142,
+    kDeleteObject = 0x01F0,
+    kCreatePatternBrush = 0x01F9,
+    kSetBkColor = 0x0201,
+    kSetTextColor = 0x0209,
+    kSetWindowOrg = 0x020B,
+    kSetWindowExt = 0x020C,
+    kOffsetWindowOrg = 0x020F,
+    kLineTo = 0x0213,
+    kMoveTo = 0x0214,
+    kOffsetClipRgn = 0x0220,
+    kFillRegion = 0x0228,
+    kCreatePen = 0x02FA,
+    kCreateFont = 0x02FB,
+    kCreateBrush = 0x02FC,
+    kPolygon = 0x0324,
+    kPolyline = 0x0325,
+    kScaleWindowExt = 0x0410,
+    kExcludeClipRect = 0x0415,
+    kIntersectClipRect = 0x0416,
+    kEllipse = 0x0418,
+    kRectangle = 0x041B,
+    kSetPixel = 0x041F,
+    kFrameRegion = 0x0429,
+    kTextOut = 0x0521,
+    kPolyPolygon = 0x0538,
+    kRoundRect = 0x061C,
+    kPatBlt = 0x061D,
+    kCreateRegion = 0x06FF,
+    kArc = 0x0817,
+    kPie = 0x081A,
+    kChord = 0x0830,
+    kDibBitBlt = 0x0940,
+    kExtTextOut = 0x0A32,
+    kDibStretchBlt = 0x0B41,
+    kSetDibToDev = 0x0D33,
+    kStretchDib = 0x0F43,
 };
 
-// Allocated through libwmf so that it is released with the API.
-struct DeviceData {
-    Canvas* canvas;
-};
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 
-Canvas& canvasOf(wmfAPI* api) {
-    return *static_cast<DeviceData*>(api->device_data)->canvas;
+quint16 u16At(QByteArrayView b, qsizetype at) {
+    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
 }
-
-QColor colorOf(const wmfRGB& rgb) {
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
-QPointF pointOf(const wmfD_Coord& c) {
-    return QPointF(c.x, c.y);
-}
-QRectF rectOf(const wmfD_Coord& tl, const wmfD_Coord& br) {
-    return QRectF(pointOf(tl), pointOf(br)).normalized();
+quint32 u32At(QByteArrayView b, qsizetype at) {
+    return quint32(u16At(b, at)) | quint32(u16At(b, at + 2)) << 16;
 }
 
-QFont fontOf(const wmfFont* font, double pixelHeight) {
-    QFont f;
-    if (font && font->lfFaceName && *font->lfFaceName)
-        f.setFamily(decodeFontText(font->lfFaceName, font->lfCharSet));
-    else
-        f.setFamily(QStringLiteral("Liberation Sans"));
-    f.setPixelSize(std::max(1, qRound(pixelHeight)));
-    if (font) {
-        f.setWeight(font->lfWeight >= 600 ? QFont::Bold : QFont::Normal);
-        f.setItalic(font->lfItalic != 0);
-        f.setUnderline(font->lfUnderline != 0);
-        f.setStrikeOut(font->lfStrikeOut != 0);
+// The headers and the record frame: an optional placeable header, the metafile header, records
+// of at least three words that lie inside the file, an end record last. Calls visit(function,
+// at, size in bytes) for each record. The header's own total size is not trusted: producers
+// count the placeable header in it or not.
+template <typename Visit> bool walkRecords(QByteArrayView bytes, Visit&& visit) {
+    qsizetype at = 0;
+    if (bytes.size() >= 22 && u32At(bytes, 0) == kPlaceableKey)
+        at = 22;
+    if (at + 18 > bytes.size())
+        return false;
+    const quint16 type = u16At(bytes, at), headerWords = u16At(bytes, at + 2);
+    if ((type != 1 && type != 2) || headerWords != 9)
+        return false;
+    at += 18;
+    while (at + 6 <= bytes.size()) {
+        const quint64 size = quint64(u32At(bytes, at)) * 2;
+        const quint16 function = u16At(bytes, at + 4);
+        if (size < 6 || size > quint64(bytes.size() - at))
+            return false;
+        if (!visit(function, at, size))
+            return true;
+        if (function == kEof)
+            return true;
+        at += qsizetype(size);
     }
-    return f;
+    return false;
 }
 
-QPen penOf(const wmfDC* dc, double scale) {
-    const wmfPen* pen = dc->pen;
-    if (!pen || (pen->lopnStyle & PS_STYLE_MASK) == PS_NULL)
-        return Qt::NoPen;
-    QPen p(colorOf(pen->lopnColor));
-    // Widths below one pixel draw as one pixel, as GDI does.
-    const double width = pen->width * scale;
-    p.setWidthF(width < 1.0 ? 0.0 : pen->width);
-    switch (pen->lopnStyle & PS_STYLE_MASK) {
-    case PS_DASH:
-        p.setStyle(Qt::DashLine);
+QColor colorRef(RecordReader& r, quint64 at) {
+    return QColor(r.u8(at), r.u8(at + 1), r.u8(at + 2));
+}
+
+Qt::BrushStyle hatchOf(quint32 hatch) {
+    switch (hatch) {
+    case 0:
+        return Qt::HorPattern;
+    case 1:
+        return Qt::VerPattern;
+    case 2:
+        return Qt::FDiagPattern;
+    case 3:
+        return Qt::BDiagPattern;
+    case 4:
+        return Qt::CrossPattern;
+    default:
+        return Qt::DiagCrossPattern;
+    }
+}
+
+GdiPen penOf(quint32 style, double width, QColor color) {
+    GdiPen p;
+    p.color = color;
+    p.width = std::max(width, 0.0);
+    switch (style & 0xF) {
+    case 1:
+        p.style = Qt::DashLine;
         break;
-    case PS_DOT:
-    case PS_ALTERNATE:
-        p.setStyle(Qt::DotLine);
+    case 2:
+    case 8:
+        p.style = Qt::DotLine;
         break;
-    case PS_DASHDOT:
-        p.setStyle(Qt::DashDotLine);
+    case 3:
+        p.style = Qt::DashDotLine;
         break;
-    case PS_DASHDOTDOT:
-        p.setStyle(Qt::DashDotDotLine);
+    case 4:
+        p.style = Qt::DashDotDotLine;
+        break;
+    case 5:
+        p.none = true;
         break;
     default:
-        p.setStyle(Qt::SolidLine);
+        p.style = Qt::SolidLine;
     }
-    switch (pen->lopnStyle & PS_ENDCAP_MASK) {
-    case PS_ENDCAP_SQUARE:
-        p.setCapStyle(Qt::SquareCap);
-        break;
-    case PS_ENDCAP_FLAT:
-        p.setCapStyle(Qt::FlatCap);
-        break;
-    default:
-        p.setCapStyle(Qt::RoundCap);
-    }
-    switch (pen->lopnStyle & PS_JOIN_MASK) {
-    case PS_JOIN_BEVEL:
-        p.setJoinStyle(Qt::BevelJoin);
-        break;
-    case PS_JOIN_MITER:
-        p.setJoinStyle(Qt::MiterJoin);
-        break;
-    default:
-        p.setJoinStyle(Qt::RoundJoin);
-    }
+    p.cap = (style & 0xF00) == 0x100   ? Qt::SquareCap
+            : (style & 0xF00) == 0x200 ? Qt::FlatCap
+                                       : Qt::RoundCap;
+    p.join = (style & 0xF000) == 0x1000   ? Qt::BevelJoin
+             : (style & 0xF000) == 0x2000 ? Qt::MiterJoin
+                                          : Qt::RoundJoin;
     return p;
 }
 
-QBrush brushOf(const wmfDC* dc) {
-    const wmfBrush* brush = dc->brush;
-    if (!brush || brush->lbStyle == BS_NULL)
-        return Qt::NoBrush;
-    const QColor color = colorOf(brush->lbColor);
-    if (brush->lbStyle == BS_HATCHED) {
-        switch (brush->lbHatch) {
-        case HS_HORIZONTAL:
-            return QBrush(color, Qt::HorPattern);
-        case HS_VERTICAL:
-            return QBrush(color, Qt::VerPattern);
-        case HS_FDIAGONAL:
-            return QBrush(color, Qt::FDiagPattern);
-        case HS_BDIAGONAL:
-            return QBrush(color, Qt::BDiagPattern);
-        case HS_CROSS:
-            return QBrush(color, Qt::CrossPattern);
-        default:
-            return QBrush(color, Qt::DiagCrossPattern);
-        }
+struct Region {
+    QPainterPath path; // logical units
+};
+struct Placeholder {}; // a palette or another object that draws nothing
+using Object = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, Region, Placeholder>;
+
+class Player {
+public:
+    explicit Player(GdiCanvas& canvas)
+        : c_(canvas) {}
+    void play(RecordReader& r, quint16 function);
+
+private:
+    // Parameters are 16-bit words after the six bytes of size and function.
+    qint16 p(RecordReader& r, int word) { return r.i16(6 + quint64(word) * 2); }
+    QPointF pointAt(RecordReader& r, int word) { return QPointF(p(r, word + 1), p(r, word)); }
+    // Rectangles are stored bottom, right, top, left.
+    QRectF rectAt(RecordReader& r, int word) {
+        return QRectF(QPointF(p(r, word + 3), p(r, word + 2)), QPointF(p(r, word + 1), p(r, word)));
     }
-    if ((brush->lbStyle == BS_PATTERN || brush->lbStyle == BS_DIBPATTERN ||
-         brush->lbStyle == BS_DIBPATTERNPT) &&
-        brush->bmp.data)
-        return QBrush(*static_cast<const QImage*>(brush->bmp.data));
-    return QBrush(color);
-}
+    QPolygonF points(RecordReader& r, quint64 at, quint32 count);
+    void add(Object object);
+    void select(quint16 index);
+    void text(RecordReader& r, QPointF at, quint64 textAt, quint32 count, quint64 dxAt,
+              const QRectF& box, bool opaque);
+    void blit(RecordReader& r, quint16 function);
+    Region region(RecordReader& r);
 
-double scaleOf(const Canvas& canvas) {
-    return std::sqrt(std::abs(canvas.toImage.m11() * canvas.toImage.m22()));
-}
+    GdiCanvas& c_;
+    std::vector<Object> objects_;
+    GdiFont font_;
+};
 
-// Sets pen and brush of the current DC; a hatch on an opaque background fills it first.
-void useDc(Canvas& canvas, const wmfDC* dc, bool fill) {
-    canvas.painter->setPen(penOf(dc, scaleOf(canvas)));
-    canvas.painter->setBrush(fill ? brushOf(dc) : QBrush(Qt::NoBrush));
-    canvas.painter->setBackgroundMode(dc->bgmode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    canvas.painter->setBackground(colorOf(dc->bgcolor));
-}
-
-Qt::FillRule fillRuleOf(const wmfDC* dc) {
-    return dc->polyfillmode == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
-}
-
-void drawPath(wmfAPI* api, const wmfDC* dc, const QPainterPath& path, bool fill) {
-    Canvas& canvas = canvasOf(api);
-    useDc(canvas, dc, fill);
-    canvas.painter->drawPath(path);
-}
-
-// Start and end points of an arc as angles on its ellipse, counter-clockwise as GDI draws.
-QPainterPath arcPath(const wmfDrawArc_t* arc, int kind) {
-    const QRectF box = rectOf(arc->TL, arc->BR);
-    const QPointF c = box.center();
-    auto angleOf = [&](const wmfD_Coord& p) {
-        const double rx = std::max(box.width() / 2, 1e-9), ry = std::max(box.height() / 2, 1e-9);
-        return qRadiansToDegrees(std::atan2(-(p.y - c.y()) / ry, (p.x - c.x()) / rx));
-    };
-    const double start = angleOf(arc->start);
-    double sweep = angleOf(arc->end) - start;
-    if (sweep <= 0)
-        sweep += 360;
-    QPainterPath path;
-    if (kind == 2) // pie
-        path.moveTo(c);
-    else
-        path.arcMoveTo(box, start);
-    path.arcTo(box, start, sweep);
-    if (kind != 0)
-        path.closeSubpath();
-    return path;
-}
-
-void deviceNoop(wmfAPI*) {}
-void udataNoop(wmfAPI*, wmfUserData_t*) {}
-void floodNoop(wmfAPI*, wmfFlood_t*) {}
-
-void drawPixel(wmfAPI* api, wmfDrawPixel_t* px) {
-    Canvas& canvas = canvasOf(api);
-    canvas.painter->fillRect(
-        QRectF(px->pt.x, px->pt.y, std::max(px->pixel_width, 0.0), std::max(px->pixel_height, 0.0)),
-        colorOf(px->color));
-}
-
-void drawPie(wmfAPI* api, wmfDrawArc_t* arc) {
-    drawPath(api, arc->dc, arcPath(arc, 2), true);
-}
-void drawChord(wmfAPI* api, wmfDrawArc_t* arc) {
-    drawPath(api, arc->dc, arcPath(arc, 1), true);
-}
-void drawArc(wmfAPI* api, wmfDrawArc_t* arc) {
-    drawPath(api, arc->dc, arcPath(arc, 0), false);
-}
-
-void drawEllipse(wmfAPI* api, wmfDrawArc_t* arc) {
-    QPainterPath path;
-    path.addEllipse(rectOf(arc->TL, arc->BR));
-    drawPath(api, arc->dc, path, true);
-}
-
-void drawLine(wmfAPI* api, wmfDrawLine_t* line) {
-    QPainterPath path(pointOf(line->from));
-    path.lineTo(pointOf(line->to));
-    drawPath(api, line->dc, path, false);
-}
-
-QPolygonF polygonOf(const wmfD_Coord* pt, unsigned count) {
+QPolygonF Player::points(RecordReader& r, quint64 at, quint32 count) {
     QPolygonF polygon;
+    if (!r.fitsArray(at, count, 4))
+        return polygon;
     polygon.reserve(count);
-    for (unsigned i = 0; i < count; ++i)
-        polygon << pointOf(pt[i]);
+    for (quint32 i = 0; i < count; ++i)
+        polygon << r.pointS(at + quint64(i) * 4);
     return polygon;
 }
 
-void polyLine(wmfAPI* api, wmfPolyLine_t* line) {
-    if (!line->pt || line->count < 2)
+// A new object takes the lowest free slot of the table.
+void Player::add(Object object) {
+    constexpr std::size_t kMaxObjects = 65535;
+    for (auto& slot : objects_)
+        if (std::holds_alternative<std::monostate>(slot)) {
+            slot = std::move(object);
+            return;
+        }
+    if (objects_.size() < kMaxObjects)
+        objects_.push_back(std::move(object));
+}
+
+void Player::select(quint16 index) {
+    if (index >= objects_.size())
         return;
-    QPainterPath path;
-    path.addPolygon(polygonOf(line->pt, line->count));
-    drawPath(api, line->dc, path, false);
-}
-
-void drawPolygon(wmfAPI* api, wmfPolyLine_t* line) {
-    if (!line->pt || line->count < 2)
-        return;
-    QPainterPath path;
-    path.addPolygon(polygonOf(line->pt, line->count));
-    path.closeSubpath();
-    path.setFillRule(fillRuleOf(line->dc));
-    drawPath(api, line->dc, path, true);
-}
-
-void drawPolyPolygon(wmfAPI* api, wmfPolyPoly_t* poly) {
-    if (!poly->pt || !poly->count)
-        return;
-    QPainterPath path;
-    for (unsigned i = 0; i < poly->npoly; ++i) {
-        if (!poly->pt[i] || poly->count[i] < 2)
-            continue;
-        path.addPolygon(polygonOf(poly->pt[i], poly->count[i]));
-        path.closeSubpath();
-    }
-    path.setFillRule(fillRuleOf(poly->dc));
-    drawPath(api, poly->dc, path, true);
-}
-
-void drawRectangle(wmfAPI* api, wmfDrawRectangle_t* r) {
-    QPainterPath path;
-    if (r->width > 0 && r->height > 0)
-        path.addRoundedRect(rectOf(r->TL, r->BR), r->width / 2, r->height / 2);
-    else
-        path.addRect(rectOf(r->TL, r->BR));
-    drawPath(api, r->dc, path, true);
-}
-
-void ropDraw(wmfAPI* api, wmfROP_Draw_t* rop) {
-    Canvas& canvas = canvasOf(api);
-    const QRectF box = rectOf(rop->TL, rop->BR);
-    switch (rop->ROP) {
-    case PATCOPY:
-        canvas.painter->fillRect(box, brushOf(rop->dc));
-        break;
-    case BLACKNESS:
-        canvas.painter->fillRect(box, Qt::black);
-        break;
-    case WHITENESS:
-        canvas.painter->fillRect(box, Qt::white);
-        break;
-    default:
-        break;
+    const Object& object = objects_[index];
+    if (const auto* pen = std::get_if<GdiPen>(&object))
+        c_.setPen(*pen);
+    else if (const auto* brush = std::get_if<GdiBrush>(&object))
+        c_.setBrush(*brush);
+    else if (const auto* font = std::get_if<GdiFont>(&object)) {
+        font_ = *font;
+        c_.setFont(*font);
     }
 }
 
-// A device-independent bitmap inside a record: given a file header it is a BMP file, checked
-// and decoded like any other.
-void bmpRead(wmfAPI* api, wmfBMP_Read_t* read) {
-    read->bmp.data = nullptr;
-    read->bmp.width = 0;
-    read->bmp.height = 0;
-    if (!read->buffer || read->length < 12 || read->length > (64 << 20))
+void Player::text(RecordReader& r, QPointF at, quint64 textAt, quint32 count, quint64 dxAt,
+                  const QRectF& box, bool opaque) {
+    if (!r.fits(textAt, count))
         return;
-    const QByteArrayView dib(reinterpret_cast<const char*>(read->buffer), read->length);
-    const auto u32 = [&](int at) {
-        return quint32(quint8(dib[at])) | quint32(quint8(dib[at + 1])) << 8 |
-               quint32(quint8(dib[at + 2])) << 16 | quint32(quint8(dib[at + 3])) << 24;
-    };
-    const quint32 headerSize = u32(0);
-    if (headerSize != 12 && (headerSize < 40 || dib.size() < 40))
+    QString string = decodeFontText(r.bytes(textAt, count), font_.charSet);
+    while (!string.isEmpty() && string.back() == QChar(0))
+        string.chop(1);
+    std::vector<double> advances;
+    // Advances follow the text when the record has room for them, one per byte; a multi-byte
+    // code page gives fewer characters than bytes, and then they are not used.
+    if (dxAt != 0 && r.fitsArray(dxAt, count, 2) && qsizetype(count) == string.size())
+        for (quint32 i = 0; i < count; ++i)
+            advances.push_back(r.i16(dxAt + quint64(i) * 2));
+    c_.text(at, string, advances, box, opaque);
+}
+
+// A region object: a header with its bounds, then scans of x pairs, in logical units. The
+// format gives its object count four bytes; libUEMF, whose test files its own renderer draws,
+// writes two, and then the region's size (the record's rest) stands one word earlier: the size
+// tells which. The rectangles are joined as a QRegion: joining them as paths costs without bound.
+Region Player::region(RecordReader& r) {
+    Region region;
+    QRegion joined;
+    constexpr quint32 kMaxRects = 4096;
+    quint32 rects = 0;
+    const quint64 shift = r.u16(6 + 6) == r.size() - 6 ? 2 : 0; // the short header
+    const quint16 scans = r.u16(6 + 10 - shift);
+    const int boundsWord = shift ? 6 : 7;
+    quint64 at = 6 + 22 - shift;
+    for (quint32 s = 0; s < scans && !r.bad(); ++s) {
+        const quint16 count = r.u16(at), top = r.u16(at + 2), bottom = r.u16(at + 4);
+        if (r.bad() || !r.fitsArray(at + 6, count, 2))
+            break;
+        for (quint32 i = 0; i + 1 < count; i += 2) {
+            const double left = qint16(r.u16(at + 6 + quint64(i) * 2));
+            const double right = qint16(r.u16(at + 8 + quint64(i) * 2));
+            if (++rects > kMaxRects) { // more than any drawing needs: the region's bounds
+                Region bounds;
+                bounds.path.addRect(QRectF(QPointF(p(r, boundsWord), p(r, boundsWord + 1)),
+                                           QPointF(p(r, boundsWord + 2), p(r, boundsWord + 3))));
+                return bounds;
+            }
+            joined += QRectF(QPointF(left, qint16(top)), QPointF(right, qint16(bottom)))
+                          .normalized()
+                          .toRect();
+        }
+        at += 6 + quint64(count) * 2 + 2;
+    }
+    region.path.addRegion(joined);
+    return region;
+}
+
+void Player::blit(RecordReader& r, quint16 function) {
+    constexpr quint32 kPatCopy = 0x00F00021, kBlackness = 0x00000042, kWhiteness = 0x00FF0062;
+    const quint32 rop = r.u32(6);
+    const quint64 words = r.size() / 2;
+    QRectF target, source;
+    quint64 dibAt = 0;
+    // Parameters in the order of the format, the rop being words 0 and 1.
+    switch (function) {
+    case kDibBitBlt:
+        if (words == 12) { // no bitmap: ySrc, xSrc, reserved, height, width, yDst, xDst
+            target = QRectF(p(r, 8), p(r, 7), p(r, 6), p(r, 5));
+        } else { // ySrc, xSrc, height, width, yDst, xDst, bitmap
+            target = QRectF(p(r, 7), p(r, 6), p(r, 5), p(r, 4));
+            source = QRectF(p(r, 3), p(r, 2), target.width(), target.height());
+            dibAt = 6 + 16;
+        }
+        break;
+    case kDibStretchBlt:
+        if (words == 14) { // srcHeight, srcWidth, ySrc, xSrc, reserved, destHeight, ..., xDst
+            target = QRectF(p(r, 10), p(r, 9), p(r, 8), p(r, 7));
+        } else { // srcHeight, srcWidth, ySrc, xSrc, destHeight, destWidth, yDst, xDst, bitmap
+            target = QRectF(p(r, 9), p(r, 8), p(r, 7), p(r, 6));
+            source = QRectF(p(r, 5), p(r, 4), p(r, 3), p(r, 2));
+            dibAt = 6 + 20;
+        }
+        break;
+    case kStretchDib: // usage, srcHeight, srcWidth, ySrc, xSrc, destHeight, ..., xDst, bitmap
+        target = QRectF(p(r, 10), p(r, 9), p(r, 8), p(r, 7));
+        source = QRectF(p(r, 6), p(r, 5), p(r, 4), p(r, 3));
+        dibAt = 6 + 22;
+        break;
+    case kSetDibToDev: // usage, scans, start, yDib, xDib, height, width, yDest, xDest, bitmap
+        target = QRectF(p(r, 8), p(r, 7), p(r, 6), p(r, 5));
+        source = QRectF(p(r, 4), p(r, 3), p(r, 6), p(r, 5));
+        dibAt = 6 + 18;
+        break;
+    default: // PATBLT: height, width, y, x
+        target = QRectF(p(r, 5), p(r, 4), p(r, 3), p(r, 2));
+        break;
+    }
+    if (r.bad())
         return;
-    const quint32 bits = headerSize == 12
-                             ? quint32(quint8(dib[10])) | quint32(quint8(dib[11])) << 8
-                             : quint32(quint8(dib[14])) | quint32(quint8(dib[15])) << 8;
+    if (dibAt == 0) {
+        if (rop == kPatCopy)
+            c_.fillRect(target, 1);
+        else if (rop == kBlackness)
+            c_.fillRect(target, 2);
+        else if (rop == kWhiteness)
+            c_.fillRect(target, 3);
+        return;
+    }
+    // The bitmap info and its bits follow one another to the end of the record.
+    const quint32 headerSize = r.u32(dibAt);
+    if (r.bad() || headerSize < 12 || headerSize > r.size())
+        return;
+    const quint64 bitCount = headerSize == 12 ? r.u16(dibAt + 10) : r.u16(dibAt + 14);
     quint64 colours = 0;
-    if (bits <= 8)
-        colours = (headerSize >= 40 && u32(32) != 0) ? u32(32) : (1u << bits);
-    const quint64 masks = (headerSize == 40 && u32(16) == 3) ? 12 : 0;
-    const quint64 offBits = 14 + quint64(headerSize) + masks + colours * (headerSize == 12 ? 3 : 4);
-    if (offBits > 0xFFFFFFFFull)
+    if (bitCount <= 8) {
+        const quint32 used = headerSize >= 40 ? r.u32(dibAt + 32) : 0;
+        colours = used != 0 ? used : (quint64(1) << bitCount);
+    }
+    const bool masks = headerSize == 40 && r.u32(dibAt + 16) == 3;
+    const quint64 infoSize = headerSize + (masks ? 12 : 0) + colours * (headerSize == 12 ? 3 : 4);
+    if (r.bad() || !r.fits(dibAt, infoSize))
         return;
-
-    QByteArray file("BM", 2);
-    const quint32 size32 = quint32(std::min<quint64>(14 + dib.size(), 0xFFFFFFFFull));
-    for (quint32 v : {size32, 0u, quint32(offBits)})
-        file.append(char(v & 0xFF))
-            .append(char(v >> 8 & 0xFF))
-            .append(char(v >> 16 & 0xFF))
-            .append(char(v >> 24));
-    file.append(dib);
-    const platform::BitmapLayout layout = platform::checkBitmap(file);
-    if (!layout.valid())
-        return;
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    reader.setDecideFormatFromContent(false);
-    QImage image(reader.size(), reader.imageFormat());
+    QImage image =
+        decodeDib(r.bytes(dibAt, infoSize), r.bytes(dibAt + infoSize, r.size() - dibAt - infoSize));
     if (image.isNull())
         return;
-    image.fill(0);
-    const uchar* const zeroed = image.constBits();
-    if (!reader.read(&image) || image.isNull() || image.width() > 0xFFFF ||
-        image.height() > 0xFFFF || (layout.runLength && image.constBits() != zeroed))
-        return;
-    auto* stored = new QImage(
-        platform::wholeColours(image).convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    read->bmp.data = stored;
-    read->bmp.width = static_cast<U16>(stored->width());
-    read->bmp.height = static_cast<U16>(stored->height());
-    (void)api;
-}
-
-void bmpFree(wmfAPI*, wmfBMP* bmp) {
-    delete static_cast<QImage*>(bmp->data);
-    bmp->data = nullptr;
-}
-
-void bmpDraw(wmfAPI* api, wmfBMP_Draw_t* draw) {
-    if (!draw->bmp.data)
-        return;
-    Canvas& canvas = canvasOf(api);
-    const QImage& image = *static_cast<const QImage*>(draw->bmp.data);
-    const QRectF source(draw->crop.x, draw->crop.y, draw->crop.w, draw->crop.h);
-    const QRectF target(draw->pt.x, draw->pt.y, draw->crop.w * draw->pixel_width,
-                        draw->crop.h * draw->pixel_height);
-    canvas.painter->drawImage(target.normalized(), image, source);
-}
-
-void drawText(wmfAPI* api, wmfDrawText_t* text) {
-    if (!text->str || !*text->str || !qGuiApp) // no fonts without the GUI application
-        return;
-    Canvas& canvas = canvasOf(api);
-    const wmfDC* dc = text->dc;
-    const wmfFont* font = dc->font;
-    const QString string = decodeFontText(QByteArrayView(text->str), font ? font->lfCharSet : 1);
-
-    // Text is drawn in pixels, not under the player's transform, so that small device units do
-    // not round the font size away; a stretched picture stretches its text.
-    const QPointF at = canvas.toImage.map(pointOf(text->pt));
-    const double sx = std::abs(canvas.toImage.m11()), sy = std::abs(canvas.toImage.m22());
-    const double height = text->font_height * sy;
-    if (!(height > 0.5) || height > 10000)
-        return;
-    QFont f = fontOf(font, height);
-    f.setStretch(qBound(1, qRound(100.0 * sx / sy), 4000));
-
-    QPainter& p = *canvas.painter;
-    p.save();
-    p.resetTransform();
-    p.translate(at);
-    if (font && font->lfEscapement)
-        p.rotate(-font->lfEscapement / 10.0);
-    p.setFont(f);
-    if (dc->bgmode == OPAQUE) {
-        QFontMetricsF m(f);
-        p.fillRect(QRectF(0, -m.ascent(), m.horizontalAdvance(string), m.height()),
-                   colorOf(dc->bgcolor));
+    if (function == kStretchDib || function == kSetDibToDev) {
+        const bool bottomUp = headerSize == 12 || r.i32(dibAt + 8) > 0;
+        if (bottomUp)
+            source.moveTop(image.height() - source.top() - source.height());
     }
-    p.setPen(colorOf(dc->textcolor));
-    p.drawText(QPointF(0, 0), string);
-    p.restore();
-}
-
-QPainterPath rectsPath(const wmfPolyRectangle_t* rects) {
-    QPainterPath path;
-    for (unsigned i = 0; i < rects->count; ++i)
-        path.addRect(rectOf(rects->TL[i], rects->BR[i]));
-    return path;
-}
-
-void regionFrame(wmfAPI* api, wmfPolyRectangle_t* rects) {
-    if (!rects->TL || !rects->BR)
-        return;
-    Canvas& canvas = canvasOf(api);
-    canvas.painter->setPen(QPen(brushOf(rects->dc), std::max(rects->width, rects->height)));
-    canvas.painter->setBrush(Qt::NoBrush);
-    canvas.painter->drawPath(rectsPath(rects));
-}
-
-void regionPaint(wmfAPI* api, wmfPolyRectangle_t* rects) {
-    if (!rects->TL || !rects->BR)
-        return;
-    canvasOf(api).painter->fillPath(rectsPath(rects), brushOf(rects->dc));
-}
-
-void regionClip(wmfAPI* api, wmfPolyRectangle_t* rects) {
-    Canvas& canvas = canvasOf(api);
-    if (!rects->TL || !rects->BR || rects->count == 0) {
-        canvas.painter->setClipping(false);
-        return;
+    if (target.width() < 0 || target.height() < 0) {
+        image = image.mirrored(target.width() < 0, target.height() < 0);
+        if (target.width() < 0)
+            source.moveLeft(image.width() - source.right());
+        if (target.height() < 0)
+            source.moveTop(image.height() - source.bottom());
+        target = target.normalized();
     }
-    canvas.painter->setClipPath(rectsPath(rects), Qt::ReplaceClip);
+    c_.bitmap(target, image, source.normalized());
 }
 
-void fontMap(wmfAPI*, wmfFont*) {}
-
-// Width of str in points for a font of one point, as the player lays out aligned text.
-float stringWidth(wmfAPI*, wmfFont* font, char* str) {
-    if (!str || !qGuiApp)
-        return 0;
-    // The player asks once per text record; the metrics of a font are kept for the next.
-    constexpr double kProbe = 100.0;
-    static QHash<QByteArray, QFontMetricsF> known;
-    QByteArray key = font && font->lfFaceName ? QByteArray(font->lfFaceName) : QByteArray();
-    if (font)
-        key += '/' + QByteArray::number(font->lfWeight) + '/' + QByteArray::number(font->lfItalic) +
-               '/' + QByteArray::number(font->lfCharSet);
-    auto found = known.find(key);
-    if (found == known.end())
-        found = known.insert(key, QFontMetricsF(fontOf(font, kProbe)));
-    const QFontMetricsF& metrics = *found;
-    return float(
-        metrics.horizontalAdvance(decodeFontText(QByteArrayView(str), font ? font->lfCharSet : 1)) /
-        kProbe);
+void Player::play(RecordReader& r, quint16 function) {
+    switch (function) {
+    case kSaveDc:
+        c_.save();
+        break;
+    case kRestoreDc:
+        c_.restore(p(r, 0));
+        break;
+    case kSetBkMode:
+        c_.setBkMode(p(r, 0));
+        break;
+    case kSetMapMode: // the picture is stretched over its box whatever mode it sets
+        break;
+    case kSetPolyFillMode:
+        c_.setPolyFillMode(p(r, 0));
+        break;
+    case kSetTextAlign:
+        c_.setTextAlign(quint16(p(r, 0)));
+        break;
+    case kSetBkColor:
+        c_.setBkColor(colorRef(r, 6));
+        break;
+    case kSetTextColor:
+        c_.setTextColor(colorRef(r, 6));
+        break;
+    case kSetWindowOrg:
+        c_.setWindowOrg(pointAt(r, 0));
+        break;
+    case kSetWindowExt:
+        c_.setWindowExt(QSizeF(p(r, 1), p(r, 0)));
+        break;
+    case kOffsetWindowOrg:
+        c_.offsetWindowOrg(pointAt(r, 0));
+        break;
+    case kScaleWindowExt: // yDenom, yNum, xDenom, xNum
+        c_.scaleWindowExt(p(r, 3), p(r, 2), p(r, 1), p(r, 0));
+        break;
+    case kMoveTo:
+        c_.moveTo(pointAt(r, 0));
+        break;
+    case kLineTo:
+        c_.lineTo(pointAt(r, 0));
+        break;
+    case kOffsetClipRgn:
+        c_.offsetClip(pointAt(r, 0));
+        break;
+    case kExcludeClipRect:
+        c_.excludeClipRect(rectAt(r, 0));
+        break;
+    case kIntersectClipRect:
+        c_.intersectClipRect(rectAt(r, 0));
+        break;
+    case kEllipse:
+        c_.ellipse(rectAt(r, 0));
+        break;
+    case kRectangle:
+        c_.rectangle(rectAt(r, 0));
+        break;
+    case kRoundRect: // height, width, then the rectangle
+        c_.rectangle(rectAt(r, 2), QSizeF(p(r, 1), p(r, 0)));
+        break;
+    case kArc:
+    case kChord:
+    case kPie: // yEnd, xEnd, yStart, xStart, then the rectangle
+        c_.arc(rectAt(r, 4), pointAt(r, 2), pointAt(r, 0),
+               function == kArc     ? GdiCanvas::ArcKind::Arc
+               : function == kChord ? GdiCanvas::ArcKind::Chord
+                                    : GdiCanvas::ArcKind::Pie);
+        break;
+    case kSetPixel:
+        c_.pixel(pointAt(r, 2), colorRef(r, 6));
+        break;
+    case kPolygon:
+    case kPolyline: {
+        const quint16 count = r.u16(6);
+        const QPolygonF polygon = points(r, 8, count);
+        if (r.bad() || polygon.isEmpty())
+            break;
+        if (function == kPolygon)
+            c_.polygons({polygon});
+        else
+            c_.polyline(polygon, false);
+        break;
+    }
+    case kPolyPolygon: {
+        const quint16 polys = r.u16(6);
+        if (r.bad() || !r.fitsArray(8, polys, 2))
+            break;
+        quint64 at = 8 + quint64(polys) * 2;
+        std::vector<QPolygonF> all;
+        for (quint32 i = 0; i < polys; ++i) {
+            const quint16 count = r.u16(8 + quint64(i) * 2);
+            if (!r.fitsArray(at, count, 4))
+                return;
+            all.push_back(points(r, at, count));
+            at += quint64(count) * 4;
+        }
+        c_.polygons(all);
+        break;
+    }
+    case kCreatePen: // style, width (x, y), colour
+        add(penOf(r.u16(6), p(r, 1), colorRef(r, 12)));
+        break;
+    case kCreateBrush: {
+        GdiBrush b;
+        const quint16 style = r.u16(6);
+        b.color = colorRef(r, 8);
+        if (style == 1)
+            b.none = true;
+        else if (style == 2)
+            b.style = hatchOf(r.u16(12));
+        add(b);
+        break;
+    }
+    case kDibCreatePatternBrush: {
+        GdiBrush b;
+        const quint64 at = 10;
+        const quint32 headerSize = r.u32(at);
+        if (!r.bad() && headerSize >= 12 && r.fits(at, headerSize)) {
+            const quint64 bitCount = headerSize == 12 ? r.u16(at + 10) : r.u16(at + 14);
+            const quint32 used = headerSize >= 40 ? r.u32(at + 32) : 0;
+            const quint64 colours = bitCount > 8 ? 0 : used != 0 ? used : (quint64(1) << bitCount);
+            const quint64 infoSize = headerSize + colours * (headerSize == 12 ? 3 : 4);
+            if (r.fits(at, infoSize))
+                b.pattern = decodeDib(r.bytes(at, infoSize),
+                                      r.bytes(at + infoSize, r.size() - at - infoSize));
+        }
+        if (b.pattern.isNull())
+            b.color = Qt::black;
+        add(b);
+        break;
+    }
+    case kCreateFont: {
+        GdiFont f;
+        f.height = p(r, 0);
+        f.width = p(r, 1);
+        f.escapement = p(r, 2);
+        f.weight = p(r, 4);
+        f.italic = r.u8(16);
+        f.underline = r.u8(17);
+        f.strikeOut = r.u8(18);
+        f.charSet = r.u8(19);
+        QByteArray face;
+        for (quint64 i = 0; i < 32 && r.fits(24 + i, 1); ++i) {
+            const char ch = char(r.u8(24 + i));
+            if (ch == 0)
+                break;
+            face += ch;
+        }
+        f.face = decodeFontText(face, f.charSet);
+        add(f);
+        break;
+    }
+    case kCreateRegion:
+        add(region(r));
+        break;
+    case kCreatePalette:
+    case kCreatePatternBrush:
+        add(Placeholder{});
+        break;
+    case kSelectObject:
+        select(r.u16(6));
+        break;
+    case kDeleteObject: {
+        const quint16 index = r.u16(6);
+        if (index < objects_.size())
+            objects_[index] = std::monostate{};
+        break;
+    }
+    case kSelectClipRegion: {
+        const quint16 index = r.u16(6);
+        const Region* found =
+            index < objects_.size() ? std::get_if<Region>(&objects_[index]) : nullptr;
+        if (found)
+            c_.selectClipPath(found->path, 5);
+        else
+            c_.resetClip();
+        break;
+    }
+    case kFillRegion: { // region, brush
+        const quint16 region = r.u16(6), brush = r.u16(8);
+        if (region < objects_.size() && brush < objects_.size())
+            if (const auto* found = std::get_if<Region>(&objects_[region]))
+                if (const auto* b = std::get_if<GdiBrush>(&objects_[brush]))
+                    c_.fillWith(found->path, *b);
+        break;
+    }
+    case kTextOut: { // count, text (padded to a word), y, x
+        const quint16 count = r.u16(6);
+        const quint64 padded = (quint64(count) + 1) & ~quint64(1);
+        const QPointF at(r.i16(8 + padded + 2), r.i16(8 + padded));
+        if (!r.bad())
+            text(r, at, 8, count, 0, {}, false);
+        break;
+    }
+    case kExtTextOut: { // y, x, count, options, [rectangle], text, [advances]
+        constexpr quint16 kOpaque = 0x2, kClipped = 0x4;
+        const QPointF at = pointAt(r, 0);
+        const quint16 count = r.u16(10), options = r.u16(12);
+        quint64 textAt = 14;
+        QRectF box;
+        if (options & (kOpaque | kClipped)) {
+            box = QRectF(QPointF(r.i16(14), r.i16(16)), QPointF(r.i16(18), r.i16(20)));
+            textAt = 22;
+        }
+        if (r.bad())
+            break;
+        const quint64 dxAt = textAt + ((quint64(count) + 1) & ~quint64(1));
+        text(r, at, textAt, count, dxAt, box, (options & kOpaque) != 0);
+        break;
+    }
+    case kPatBlt:
+    case kDibBitBlt:
+    case kDibStretchBlt:
+    case kStretchDib:
+    case kSetDibToDev:
+        blit(r, function);
+        break;
+    default: // palettes, escapes, raster operations, floods: nothing that the corpus needs
+        break;
+    }
 }
 
-// Called by wmf_lite_create: installs this back end.
-void installDevice(wmfAPI* api) {
-    auto* functions =
-        static_cast<wmfFunctionReference*>(wmf_malloc(api, sizeof(wmfFunctionReference)));
-    auto* device = static_cast<DeviceData*>(wmf_malloc(api, sizeof(DeviceData)));
-    auto* fonts = static_cast<wmfFontData*>(wmf_malloc(api, sizeof(wmfFontData)));
-    if (!functions || !device || !fonts)
-        return;
-    *functions = {};
-    functions->device_open = deviceNoop;
-    functions->device_close = deviceNoop;
-    functions->device_begin = deviceNoop;
-    functions->device_end = deviceNoop;
-    functions->flood_interior = floodNoop;
-    functions->flood_exterior = floodNoop;
-    functions->draw_pixel = drawPixel;
-    functions->draw_pie = drawPie;
-    functions->draw_chord = drawChord;
-    functions->draw_arc = drawArc;
-    functions->draw_ellipse = drawEllipse;
-    functions->draw_line = drawLine;
-    functions->poly_line = polyLine;
-    functions->draw_polygon = drawPolygon;
-    functions->draw_polypolygon = drawPolyPolygon;
-    functions->draw_rectangle = drawRectangle;
-    functions->rop_draw = ropDraw;
-    functions->bmp_draw = bmpDraw;
-    functions->bmp_read = bmpRead;
-    functions->bmp_free = bmpFree;
-    functions->draw_text = drawText;
-    functions->udata_init = udataNoop;
-    functions->udata_copy = udataNoop;
-    functions->udata_set = udataNoop;
-    functions->udata_free = udataNoop;
-    functions->region_frame = regionFrame;
-    functions->region_paint = regionPaint;
-    functions->region_clip = regionClip;
-    device->canvas = nullptr;
-    fonts->map = fontMap;
-    fonts->stringwidth = stringWidth;
-    fonts->user_data = nullptr;
-    api->function_reference = functions;
-    api->device_data = device;
-    api->font_data = fonts;
+// The window that the picture's box shows: the placeable header's box, or else the window
+// records (the first origin and extent); a metafile with neither is drawn in its own units.
+QRectF windowOf(QByteArrayView bytes, QSize size) {
+    if (bytes.size() >= 22 && u32At(bytes, 0) == kPlaceableKey) {
+        const auto s16 = [&](qsizetype at) { return double(qint16(u16At(bytes, at))); };
+        const QRectF box(QPointF(s16(6), s16(8)), QPointF(s16(10), s16(12)));
+        if (box.width() != 0 && box.height() != 0)
+            return box;
+    }
+    QPointF org;
+    QSizeF ext;
+    walkRecords(bytes, [&](quint16 function, qsizetype at, quint64 length) {
+        RecordReader r(bytes.data() + at, length);
+        if (function == kSetWindowOrg && org.isNull())
+            org = QPointF(r.i16(8), r.i16(6));
+        if (function == kSetWindowExt && ext.isEmpty())
+            ext = QSizeF(r.i16(8), r.i16(6));
+        return ext.isEmpty();
+    });
+    return ext.width() != 0 && ext.height() != 0 ? QRectF(org, ext)
+                                                 : QRectF(QPointF(0, 0), QSizeF(size));
 }
-
-struct ApiDeleter {
-    void operator()(wmfAPI* api) const { wmf_lite_destroy(api); }
-};
 
 } // namespace
 
 bool wmfMayDrawText(QByteArrayView bytes) {
-    const auto u16 = [&](qsizetype at) {
-        return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8;
-    };
-    qsizetype at = 0;
-    if (bytes.size() >= 22 && u16(0) == 0xCDD7 && u16(2) == 0x9AC6)
-        at = 22; // placeable header
-    if (at + 18 > bytes.size())
-        return true;
-    at += qsizetype(u16(at + 2)) * 2; // the header's size in words
-    constexpr quint32 kTextOut = 0x0521, kExtTextOut = 0x0A32, kEof = 0;
-    while (at + 6 <= bytes.size()) {
-        const quint64 words = u16(at) | quint64(u16(at + 2)) << 16;
-        const quint32 function = u16(at + 4);
-        if (function == kTextOut || function == kExtTextOut)
-            return true;
-        if (function == kEof)
-            return false;
-        if (words < 3 || words * 2 > quint64(bytes.size() - at))
-            return true;
-        at += qsizetype(words * 2);
-    }
-    return true;
+    bool text = false;
+    const bool whole = walkRecords(bytes, [&](quint16 function, qsizetype, quint64) {
+        text = function == kTextOut || function == kExtTextOut;
+        return !text;
+    });
+    return text || !whole;
 }
 
 QImage renderWmf(QByteArrayView bytes, QSize size) {
-    if (bytes.size() < 18 || size.isEmpty())
+    if (size.isEmpty() || !walkRecords(bytes, [](quint16, qsizetype, quint64) { return true; }))
         return {};
-    wmfAPI_Options options{};
-    options.function = installDevice;
-    wmfAPI* raw = nullptr;
-    const unsigned long flags =
-        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-    if (wmf_lite_create(&raw, flags, &options) != wmf_E_None || !raw) {
-        if (raw)
-            wmf_lite_destroy(raw);
-        return {};
-    }
-    std::unique_ptr<wmfAPI, ApiDeleter> api(raw);
-    if (!api->device_data || !api->function_reference || !api->font_data)
-        return {};
-
-    QByteArray data(bytes.data(), bytes.size()); // the player wants a writable buffer
-    if (wmf_mem_open(api.get(), reinterpret_cast<unsigned char*>(data.data()), long(data.size())) !=
-        wmf_E_None)
-        return {};
-    wmfD_Rect box{};
-    if (wmf_scan(api.get(), 0, &box) != wmf_E_None)
-        return {};
-    const double width = double(box.BR.x) - box.TL.x, height = double(box.BR.y) - box.TL.y;
-    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
-        return {};
-
+    const QRectF window = windowOf(bytes, size);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    Canvas canvas;
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    canvas.painter = &painter;
-    canvas.toImage = QTransform::fromScale(size.width() / width, size.height() / height)
-                         .translate(-box.TL.x, -box.TL.y);
-    painter.setTransform(canvas.toImage);
-    static_cast<DeviceData*>(api->device_data)->canvas = &canvas;
-    const wmf_error_t played = wmf_play(api.get(), 0, &box);
-    painter.end();
-    static_cast<DeviceData*>(api->device_data)->canvas = nullptr;
-    if (played != wmf_E_None)
-        return {};
+    {
+        // The image is the device; the window maps onto all of it.
+        GdiCanvas canvas(image, QRectF(QPointF(0, 0), QSizeF(size)), 96 / 25.4, 96 / 25.4);
+        canvas.setMapMode(8);
+        canvas.setViewportExt(QSizeF(size));
+        canvas.setWindowOrg(window.topLeft());
+        canvas.setWindowExt(window.size());
+        Player player(canvas);
+        walkRecords(bytes, [&](quint16 function, qsizetype at, quint64 length) {
+            RecordReader record(bytes.data() + at, length);
+            player.play(record, function);
+            return true;
+        });
+    }
     return image;
 }
 

@@ -9,27 +9,6 @@
 
 namespace platform {
 
-namespace {
-QString& helperOverride() {
-    static QString path;
-    return path;
-}
-} // namespace
-
-void setMetafileHelperPath(const QString& path) {
-    helperOverride() = path;
-}
-
-QString metafileHelperPath() {
-    if (!helperOverride().isEmpty())
-        return helperOverride();
-    // Tools without an application object (kelto-check) find it beside their executable too.
-    const QString dir = QCoreApplication::instance()
-                            ? QCoreApplication::applicationDirPath()
-                            : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return QDir(dir).filePath(QStringLiteral("kelto-metafile"));
-}
-
 QImage renderMetafile(const QByteArray& bytes, const QByteArray& format, QSize size) {
     QProcess helper;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -6,13 +6,14 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config git
     qt6-base-dev qt6-svg-dev libgl-dev
-    libwmf-dev libemf2svg-dev
-    fonts-liberation2
+    fonts-liberation2 fonts-dejavu-core
     xvfb xauth x11-apps imagemagick dbus dbus-daemon dbus-x11
     libxcb1-dev
     openbox xdotool x11-utils x11-xkb-utils wmctrl at-spi2-core python3-pyatspi orca
     libbenchmark-dev
     clang libclang-rt-14-dev
+    desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
+    man-db lintian dpkg-dev file xdotool librsvg2-bin
 )
 
 missing=()

@@ -1,0 +1,147 @@
+#include "app/CommandLine.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef KELTO_VERSION
+#define KELTO_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "Usage: kelto [--ask-folder] [FOLDER | FILE.klt]\n"
+    "\n"
+    "Lists the tests (*.klt files) of a folder by their titles and lets a learner take them.\n"
+    "\n"
+    "  (nothing)     the tests of the working folder\n"
+    "  FOLDER        the tests of FOLDER\n"
+    "  FILE.klt      the tests of the file's folder, with that test selected\n"
+    "  --ask-folder  with no FOLDER or FILE, first ask for the folder of tests, offering the\n"
+    "                one chosen last (the desktop menu entry starts the program this way)\n"
+    "  -h, --help    print this help and exit\n"
+    "  --version     print the version and exit\n"
+    "\n"
+    "Test files, their pictures and the help text kelto.ref are read from that folder; the\n"
+    "program writes no file there. Exit status: 0 when the menu was closed or the folder\n"
+    "question cancelled, 1 when the menu could not be created, 2 for bad input.\n";
+
+bool endsWithKlt(std::string_view path) {
+    if (path.size() < 4)
+        return false;
+    const std::string_view tail = path.substr(path.size() - 4);
+    return tail[0] == '.' && (tail[1] | 0x20) == 'k' && (tail[2] | 0x20) == 'l' &&
+           (tail[3] | 0x20) == 't';
+}
+
+std::string systemReason(int error) {
+    return std::strerror(error);
+}
+
+// The folder part and the name part of a file path; "dir/" keeps its slash off the name.
+void splitPath(const std::string& path, std::string& folder, std::string& name) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+        return;
+    }
+    folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    name = path.substr(slash + 1);
+}
+
+// Fills request's place from one FOLDER or FILE argument, or its error. Messages end in the
+// reason, not the path, so that the error box's full stop never looks like part of a name.
+void placeFromArgument(const std::string& path, StartRequest& request) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        const int error = path.empty() ? ENOENT : errno;
+        request.error = error == ENOENT || error == ENOTDIR
+                            ? path + ": no such folder or test file"
+                            : path + ": cannot be opened (" + systemReason(error) + ")";
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        request.error = checkFolder(path);
+        if (request.error.empty())
+            request.folder = path;
+        return;
+    }
+    if (!S_ISREG(info.st_mode) || !endsWithKlt(path)) {
+        request.error = path + ": not a test file (*.klt)";
+        return;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        request.error = path + ": the test file cannot be read (" + systemReason(errno) + ")";
+        return;
+    }
+    std::string folder;
+    std::string name;
+    splitPath(path, folder, name);
+    request.error = checkFolder(folder);
+    if (!request.error.empty())
+        return;
+    request.folder = folder;
+    request.testFile = name;
+}
+
+} // namespace
+
+std::string checkFolder(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ENOTDIR
+                   ? folder + ": no such folder"
+                   : folder + ": the folder cannot be opened (" + systemReason(errno) + ")";
+    if (!S_ISDIR(info.st_mode))
+        return folder + ": not a folder";
+    // The menu lists the folder's entries and the tests open files in it.
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        return folder + ": the folder cannot be read (" + systemReason(errno) + ")";
+    return {};
+}
+
+std::string versionText() {
+    return std::string("kelto ") + KELTO_VERSION + "\n";
+}
+
+StartRequest parseCommandLine(const std::vector<std::string>& args) {
+    StartRequest request;
+    std::vector<std::string> paths;
+    bool optionsEnd = false;
+    // Help and version win wherever they stand, as with most programs.
+    for (const std::string& arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help") {
+            request.print = kHelp;
+            return request;
+        }
+        if (arg == "--version") {
+            request.print = versionText();
+            return request;
+        }
+    }
+    for (const std::string& arg : args) {
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg == "--ask-folder") {
+            request.askFolder = true;
+        } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+            request.error = "Unknown option: " + arg + " (kelto --help lists the options)";
+            return request;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.size() > 1) {
+        request.error = "Too many arguments: give one folder or one test file (kelto --help)";
+        return request;
+    }
+    if (paths.size() == 1)
+        placeFromArgument(paths.front(), request);
+    return request;
+}
