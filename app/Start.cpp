@@ -1,6 +1,6 @@
 #include "app/Start.h"
 
-#include "platform/Guard.h"
+#include "controls/Guard.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,9 +4,9 @@
 
 #include "app/CommandLine.h"
 #include "app/Start.h"
+#include "controls/Look.h"
 #include "forms/Startup.h"
 #include "forms/TopicSelection.h"
-#include "platform/Look.h"
 #include "platform/SessionBus.h"
 #include "quiz/TestState.h"
 

@@ -2,9 +2,9 @@
 // bench_startup.sh.
 
 #include "FirstPaintExit.h"
+#include "controls/Look.h"
 #include "forms/Startup.h"
 #include "forms/main.h"
-#include "platform/Look.h"
 #include "quiz/TestState.h"
 
 #include <QApplication>

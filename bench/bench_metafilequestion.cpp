@@ -9,10 +9,10 @@
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
-#include "platform/BitBtn.h"
+#include "controls/BitBtn.h"
 #include "platform/Cp1251.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
 #include "platform/MetafileClient.h"
 
 #include <QApplication>

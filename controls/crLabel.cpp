@@ -1,7 +1,7 @@
 #include "controls/crLabel.h"
 #include "controls/Accessibility.h"
 #include "controls/GuardedPaint.h"
-#include "platform/Look.h"
+#include "controls/Look.h"
 
 #include <QAccessible>
 #include <QEvent>

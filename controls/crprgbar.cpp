@@ -1,7 +1,7 @@
 #include "controls/crprgbar.h"
 #include "controls/Accessibility.h"
 #include "controls/GuardedPaint.h"
-#include "platform/Canvas.h"
+#include "graphics/Canvas.h"
 
 #include <QAccessible>
 #include <QPainter>

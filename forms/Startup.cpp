@@ -6,7 +6,7 @@
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
-#include "platform/Guard.h"
+#include "controls/Guard.h"
 #include "platform/MetafileClient.h"
 
 #include <QApplication>

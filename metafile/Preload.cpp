@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
-#include <QSvgRenderer>
 
 #include <iconv.h>
 
@@ -17,9 +17,9 @@ namespace metafile {
 
 namespace {
 
-// The first drawing in a process pays for setting up the painter, the text engine and the SVG
-// reader. Done here with shapes and text unlike a picture's, it is paid before the picture
-// comes, while a helper started ahead of need waits.
+// The first drawing in a process pays for setting up the painter and the text engine. Done here
+// with shapes and text unlike a picture's, it is paid before the picture comes, while a helper
+// started ahead of need waits.
 void warmDrawing() {
     QImage scratch(96, 48, QImage::Format_ARGB32_Premultiplied);
     scratch.fill(0);
@@ -37,13 +37,12 @@ void warmDrawing() {
             font.setPixelSize(pixels);
             painter.setFont(font);
             painter.drawText(QPointF(4, 40), QStringLiteral("Wq 09 Жы"));
+            // The players fill text as glyph outlines.
+            QPainterPath outline;
+            outline.addText(QPointF(4, 20), font, QStringLiteral("Wq 09 Жы"));
+            painter.fillPath(outline, Qt::black);
         }
     }
-    QSvgRenderer svg(
-        QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
-                          "<path d='M1 1 L30 15 Z' stroke='black' fill='none'/>"
-                          "<text x='2' y='15' font-family='Arial' font-size='9'>Wq</text></svg>"));
-    svg.render(&painter);
 }
 
 } // namespace

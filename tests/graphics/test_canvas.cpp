@@ -1,7 +1,7 @@
 // The canvas's pixel rules, drawn into small images and read back, through both of its surfaces:
 // pixels written straight into an image, and a QPainter (as on a widget).
-#include "platform/Canvas.h"
-#include "platform/Look.h"
+#include "controls/Look.h"
+#include "graphics/Canvas.h"
 
 #include <QApplication>
 #include <QFontMetrics>

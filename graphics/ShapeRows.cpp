@@ -1,4 +1,4 @@
-#include "platform/ShapeRows.h"
+#include "graphics/ShapeRows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/WindowPlacement.h"
+#include "controls/WindowPlacement.h"
 
 #include <QEvent>
 #include <QGuiApplication>

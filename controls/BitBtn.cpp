@@ -1,6 +1,6 @@
-#include "platform/BitBtn.h"
+#include "controls/BitBtn.h"
 
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 #include <QImage>
 #include <QPainter>

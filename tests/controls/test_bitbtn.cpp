@@ -1,4 +1,4 @@
-#include "platform/BitBtn.h"
+#include "controls/BitBtn.h"
 
 #include <QAccessible>
 #include <QApplication>

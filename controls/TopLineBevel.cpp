@@ -1,6 +1,6 @@
-#include "forms/TopLineBevel.h"
+#include "controls/TopLineBevel.h"
 
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 #include <QPainter>
 

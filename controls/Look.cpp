@@ -1,5 +1,5 @@
-#include "platform/Look.h"
-#include "platform/Colors.h"
+#include "controls/Look.h"
+#include "graphics/Colors.h"
 
 #include <QApplication>
 #include <QPalette>

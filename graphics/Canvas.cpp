@@ -1,5 +1,5 @@
-#include "platform/Canvas.h"
-#include "platform/ShapeRows.h"
+#include "graphics/Canvas.h"
+#include "graphics/ShapeRows.h"
 
 #include <QFontMetrics>
 #include <QPainter>

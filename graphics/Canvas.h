@@ -4,7 +4,7 @@
 // leaves out its right and bottom edge, a line leaves out its end point; shapes are aliased.
 // Text goes through QPainter with the antialiasing that its font asks for.
 
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/TImage.h"
+#include "controls/TImage.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/WindowFrame.h"
+#include "controls/WindowFrame.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
+#include "controls/Guard.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
-#include "platform/Guard.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
 #pragma once
 // TColor: a 32-bit colour value. A high byte of 0x80 names a system colour by its low byte;
-// any other value is RGB with red in the low byte.
+// any other value is RGB with red in the low byte. Plain values, so that the quiz core can name
+// the grade colours without the drawing layer; graphics/Colors.h turns them into QColor.
 
-#include <QColor>
 #include <cstdint>
 
 namespace platform {
@@ -27,8 +27,5 @@ inline constexpr TColor clGray = 0x808080;
 inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clLime = 0x00FF00;
 inline constexpr TColor clWhite = 0xFFFFFF;
-
-// Resolves system colours through the program's one palette (the classic one).
-QColor toQColor(TColor color);
 
 } // namespace platform
