@@ -1,6 +1,7 @@
 #include "forms/main.h"
 
 #include "controls/crLabel.h"
+#include "forms/FirstFrame.h"
 #include "forms/LoadTest.h"
 #include "forms/TopLineBevel.h"
 #include "forms/_kelto.h"
@@ -146,6 +147,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::Button1Click() {
+    finishCreation();
     const quiz::ParsedTest test = LoadTest();
     StartTest(test.count, test.keyLine);
 }
@@ -155,6 +157,7 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::BitBtn3Click() {
+    finishCreation();
     // Shown beside the menu, not modally; an open help window is left as it is.
     if (Form5 && !Form5->isVisible())
         Form5->show();
