@@ -122,16 +122,19 @@ void TForm1::FormCreate() {
     platform::guarded([this] {
         quiz::TopicFiles.clear();
         // An entry that cannot be read is reported and left out; the scan goes on with the
-        // next one, so one bad file never hides the tests after it.
+        // next one, so one bad file never hides the tests after it. The titles go into the
+        // list in one insertion, which lays the list out once.
+        QStringList titles;
         quiz::forEachTopicEntry(
             QStringLiteral("."),
-            [this](quiz::Topic&& topic) {
+            [&titles](quiz::Topic&& topic) {
                 quiz::TopicFiles.append(std::move(topic.file));
-                ListBox1->addItem(platform::fromCp1251(topic.title));
+                titles.append(platform::fromCp1251(topic.title));
             },
             [](const std::string&, const platform::Exception& error) {
                 platform::reportError(error);
             });
+        ListBox1->addItems(titles);
         if (ListBox1->count() > 0)
             ListBox1->setCurrentRow(0);
     });
