@@ -12,7 +12,15 @@
 #include <QApplication>
 
 void createForms() {
+    createMenuForm();
+    createOtherForms();
+}
+
+void createMenuForm() {
     platform::guarded([] { Form1 = new TForm1; });
+}
+
+void createOtherForms() {
     platform::guarded([] { Form2 = new TForm2; });
     platform::guarded([] { Form3 = new TForm3; });
     platform::guarded([] { Form4 = new TForm4; });
