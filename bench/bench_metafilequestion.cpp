@@ -5,14 +5,14 @@
 // runs the benchmark waits as long as a learner at least would before the next question (the
 // wait is not timed). For contrast, the same EMF with a helper started for the picture.
 
+#include "controls/BitBtn.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
 #include "forms/Startup.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
-#include "controls/BitBtn.h"
 #include "platform/Cp1251.h"
-#include "controls/Guard.h"
-#include "controls/Look.h"
 #include "platform/MetafileClient.h"
 
 #include <QApplication>

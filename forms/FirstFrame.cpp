@@ -1,8 +1,8 @@
 #include "forms/FirstFrame.h"
 
+#include "controls/Guard.h"
 #include "forms/Startup.h"
 #include "forms/main.h"
-#include "controls/Guard.h"
 
 #include <QEvent>
 #include <QTimer>

@@ -1,12 +1,12 @@
 #include "forms/Startup.h"
 
+#include "controls/Guard.h"
 #include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
-#include "controls/Guard.h"
 #include "platform/MetafileClient.h"
 
 #include <QApplication>

@@ -8,12 +8,6 @@
 #include "controls/WindowFrame.h"
 #include "controls/WindowPlacement.h"
 #include "controls/crLabel.h"
-#include "controls/TopLineBevel.h"
-#include "controls/BitBtn.h"
-#include "controls/Guard.h"
-#include "controls/Look.h"
-#include "controls/WindowFrame.h"
-#include "controls/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

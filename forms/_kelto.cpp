@@ -12,8 +12,6 @@
 #include "controls/crprgbar.h"
 #include "forms/OptionKeys.h"
 #include "forms/RunState.h"
-#include "controls/TopLineBevel.h"
-#include "controls/BitBtn.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"

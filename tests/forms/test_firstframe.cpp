@@ -1,6 +1,9 @@
 // The program's start with the menu first: the menu alone until its first frame, then the other
 // four windows in their order, and every way from the menu to them working at any moment.
 
+#include "controls/BitBtn.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
 #include "forms/FirstFrame.h"
 #include "forms/Startup.h"
 #include "forms/_dial.h"
@@ -8,10 +11,7 @@
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
-#include "controls/BitBtn.h"
 #include "platform/Cp1251.h"
-#include "controls/Guard.h"
-#include "controls/Look.h"
 #include "quiz/TestState.h"
 #include "tests/TestFiles.h"
 
