@@ -503,10 +503,16 @@ void GdiCanvas::bitmap(const QRectF& target, const QImage& image, const QRectF& 
     const QRect part = source.toAlignedRect().intersected(image.rect());
     if (part.isEmpty())
         return;
+    if (!(source.width() > 0) || !(source.height() > 0))
+        return;
     const QRectF placed = painter_.transform().mapRect(target);
-    const double sx = placed.width() / source.width(), sy = placed.height() / source.height();
-    const QSize size(std::max(1, int(std::ceil(part.width() * sx))),
-                     std::max(1, int(std::ceil(part.height() * sy))));
+    // No larger than the picture: what lies beyond it is cut off, and a copy that large would
+    // cost time and memory for nothing (the painter stretches the rest).
+    const auto side = [](double pixels, int most) {
+        return pixels >= 1 ? int(std::min(std::ceil(pixels), double(most))) : 1;
+    };
+    const QSize size(side(part.width() * placed.width() / source.width(), image_.width()),
+                     side(part.height() * placed.height() / source.height(), image_.height()));
     const QImage copy = resampled(image.copy(part), size);
     if (copy.isNull())
         return;

@@ -54,48 +54,48 @@ QImage resampled(const QImage& image, QSize size) {
     const std::vector<Tap> across = tapsFor(sw, size.width());
     const std::vector<Tap> down = tapsFor(sh, size.height());
 
-    // First across each source row (converted one at a time: a whole large image would be
-    // converted on threads), then down the columns of those rows.
-    std::vector<float> rows;
-    try {
-        rows.resize(size_t(sh) * size_t(size.width()) * 4);
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
-    for (int y = 0; y < sh; ++y) {
-        const QImage row = image.format() == kFormat
-                               ? image.copy(0, y, sw, 1)
-                               : image.copy(0, y, sw, 1).convertToFormat(kFormat);
-        if (row.isNull())
-            return {};
-        const auto* pixels = reinterpret_cast<const QRgb*>(row.constScanLine(0));
-        float* target = &rows[size_t(y) * size_t(size.width()) * 4];
-        for (int x = 0; x < size.width(); ++x) {
-            const Tap& tap = across[size_t(x)];
-            float a = 0, r = 0, g = 0, b = 0;
-            for (size_t k = 0; k < tap.weights.size(); ++k) {
-                const QRgb p = pixels[tap.first + int(k)];
-                const float w = tap.weights[k];
-                a += w * float(qAlpha(p));
-                r += w * float(qRed(p));
-                g += w * float(qGreen(p));
-                b += w * float(qBlue(p));
-            }
-            float* t = target + size_t(x) * 4;
-            t[0] = a, t[1] = r, t[2] = g, t[3] = b;
+    // A source row converted where it is needed (a whole large image would be converted on
+    // threads); consecutive rows of the result mostly take the same ones.
+    QImage converted;
+    int convertedRow = -1;
+    const auto sourceRow = [&](int y) -> const QRgb* {
+        if (image.format() == kFormat)
+            return reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (y != convertedRow) {
+            converted = image.copy(0, y, sw, 1).convertToFormat(kFormat);
+            convertedRow = converted.isNull() ? -1 : y;
         }
-    }
+        return converted.isNull() ? nullptr
+                                  : reinterpret_cast<const QRgb*>(converted.constScanLine(0));
+    };
+
+    // Each row of the result: first down the columns of the source rows it takes, then across.
+    std::vector<float> column(size_t(sw) * 4);
     const auto channel = [](float v) { return std::clamp(int(v + 0.5f), 0, 255); };
     for (int y = 0; y < size.height(); ++y) {
-        const Tap& tap = down[size_t(y)];
+        const Tap& vertical = down[size_t(y)];
+        std::fill(column.begin(), column.end(), 0.0f);
+        for (size_t k = 0; k < vertical.weights.size(); ++k) {
+            const QRgb* pixels = sourceRow(vertical.first + int(k));
+            if (!pixels)
+                return {};
+            const float w = vertical.weights[k];
+            for (int x = 0; x < sw; ++x) {
+                float* c = &column[size_t(x) * 4];
+                c[0] += w * float(qAlpha(pixels[x]));
+                c[1] += w * float(qRed(pixels[x]));
+                c[2] += w * float(qGreen(pixels[x]));
+                c[3] += w * float(qBlue(pixels[x]));
+            }
+        }
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
+            const Tap& horizontal = across[size_t(x)];
             float sum[4] = {0, 0, 0, 0};
-            for (size_t k = 0; k < tap.weights.size(); ++k) {
-                const float* s =
-                    &rows[(size_t(tap.first) + k) * size_t(size.width()) * 4 + size_t(x) * 4];
-                for (int c = 0; c < 4; ++c)
-                    sum[c] += tap.weights[k] * s[c];
+            for (size_t k = 0; k < horizontal.weights.size(); ++k) {
+                const float* c = &column[(size_t(horizontal.first) + k) * 4];
+                for (int i = 0; i < 4; ++i)
+                    sum[i] += horizontal.weights[k] * c[i];
             }
             const int alpha = channel(sum[0]);
             // Premultiplied: no colour above its alpha.
