@@ -24,6 +24,12 @@ double lengthOf(QPointF p) {
 
 // A drawing whose pixels lie this far off the image is a broken or hostile one: nothing of it
 // would show, and stroking it would cost without end.
+// A transform that stretches one axis a thousand times more than the other.
+bool lopsided(const QTransform& t) {
+    const double sx = std::hypot(t.m11(), t.m12()), sy = std::hypot(t.m21(), t.m22());
+    return !(std::min(sx, sy) * 1000 >= std::max(sx, sy));
+}
+
 bool reasonable(const QRectF& imageBox) {
     constexpr double kFar = 1e6;
     return std::isfinite(imageBox.left()) && std::isfinite(imageBox.top()) &&
@@ -226,12 +232,16 @@ void GdiCanvas::draw(const QPainterPath& shapePath, bool fill, bool stroke) {
     }
     if (stroke && !dc_.pen.none) {
         QPen p = pen();
-        if (dc_.pen.width <= kMaxPenWidth || p.isCosmetic()) {
+        if ((dc_.pen.width <= kMaxPenWidth || p.isCosmetic()) && !lopsided(painter_.transform())) {
             painter_.strokePath(path, p);
-        } else { // a pen wider than QPen takes, in logical units: its width in pixels
+        } else {
+            // A pen wider than QPen takes, or a page stretched a thousand times more one way
+            // than the other (the painter would cut its curves into countless pieces): stroked
+            // in pixels, its width in pixels.
             const QTransform t = painter_.transform();
-            p.setWidthF(
-                std::min(dc_.pen.width * std::sqrt(std::abs(t.determinant())), kMaxPenWidth));
+            if (!p.isCosmetic())
+                p.setWidthF(
+                    std::min(dc_.pen.width * std::sqrt(std::abs(t.determinant())), kMaxPenWidth));
             painter_.save();
             painter_.resetTransform();
             painter_.strokePath(t.map(path), p);
