@@ -147,12 +147,7 @@ void checkInto(FileReport& report, const std::string& nativePath,
 } // namespace
 
 bool FileReport::clean() const {
-    if (error)
-        return false;
-    for (const Note& note : notes)
-        if (note.errorBox)
-            return false;
-    return true;
+    return cleanReport(error, notes);
 }
 
 QString outOfMemoryMessage() {

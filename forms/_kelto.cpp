@@ -47,14 +47,6 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-QString joinedLines(const platform::StringList& list) {
-    QStringList lines;
-    lines.reserve(list.count());
-    for (std::string_view line : list.lines())
-        lines << platform::fromCp1251(line);
-    return lines.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 TForm2::TForm2(QWidget* parent)
@@ -290,7 +282,7 @@ void TForm2::ShowQuestion(int p) {
     const quiz::kltRec& record = quiz::Questions[size_t(quiz::Order[size_t(p)])];
     std::vector<std::exception_ptr> failures;
 
-    Memo1->setPlainText(joinedLines(record.Question));
+    Memo1->setPlainText(platform::fromCp1251Lines(record.Question));
 
     try {
         LoadImage(p);

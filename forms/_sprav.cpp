@@ -84,15 +84,7 @@ void TForm5::FormCreate() {
     const QString fileName = QStringLiteral("kelto.ref");
     // Help files copied from Windows disks often carry an upper-case name.
     platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
-    switch (file.failure()) {
-    case platform::InputFile::Failure::None:
-        break;
-    case platform::InputFile::Failure::Open:
-    case platform::InputFile::Failure::Folder:
-        throw platform::EFOpenError(fileName);
-    case platform::InputFile::Failure::NotRegular:
-        file.throwInOutError(fileName);
-    }
+    file.requireRegular(fileName);
     // The capacity holds on the bytes read, not on the size the file claims.
     QByteArray bytes;
     try {
@@ -110,11 +102,7 @@ void TForm5::FormCreate() {
     platform::StringList lines;
     lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
     bytes = QByteArray();
-    QStringList text;
-    text.reserve(lines.count());
-    for (std::string_view line : lines.lines())
-        text.append(platform::fromCp1251(line));
-    fillMemo(text.join(QLatin1Char('\n')));
+    fillMemo(platform::fromCp1251Lines(lines));
 }
 
 void TForm5::fillMemo(const QString& text) {

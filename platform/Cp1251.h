@@ -8,7 +8,11 @@
 
 namespace platform {
 
+class StringList;
+
 QString fromCp1251(std::string_view bytes);
+// The lines of a list as one text, each decoded, joined by line feeds.
+QString fromCp1251Lines(const StringList& lines);
 std::string toCp1251(const QString& text);
 
 } // namespace platform

@@ -2,6 +2,9 @@
 
 #include "platform/ByteReader.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -80,6 +83,33 @@ std::optional<ImageMeasure> pngHeader(QByteArrayView png) {
 }
 
 } // namespace
+
+QImage readCheckedBitmap(const QByteArray& file) {
+    const BitmapLayout layout = checkBitmap(file);
+    if (!layout.valid())
+        return {};
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    // The named format only: a reader that guesses from the content would read an icon.
+    QImageReader reader(&buffer, "bmp");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    // Pixels that an RLE stream skips stay as they are in the image handed to the reader; hand
+    // it a zero-filled one of the size and format that it will decode.
+    QImage image(reader.size(), reader.imageFormat());
+    if (image.isNull() || image.size() != layout.size)
+        return {};
+    image.fill(0);
+    const uchar* const zeroed = image.constBits();
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    // A reader that decoded an RLE bitmap into memory of its own may have left skipped pixels
+    // uninitialised: better no picture than noise.
+    if (layout.runLength && image.constBits() != zeroed)
+        return {};
+    return image;
+}
 
 BitmapLayout checkBitmap(QByteArrayView file) {
     const ByteReader bytes(file);

@@ -125,15 +125,7 @@ void StringList::loadFromNativeFile(const std::string& path, const QString& disp
     const QString shownName =
         displayName.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(path)) : displayName;
     InputFile file(path);
-    switch (file.failure()) {
-    case InputFile::Failure::None:
-        break;
-    case InputFile::Failure::Open:
-    case InputFile::Failure::Folder:
-        throw EFOpenError(shownName);
-    case InputFile::Failure::NotRegular:
-        file.throwInOutError(shownName);
-    }
+    file.requireRegular(shownName);
     const auto tooLarge = [&shownName] {
         EFileTooLarge error;
         error.setFileName(shownName);
