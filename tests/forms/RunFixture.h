@@ -99,6 +99,29 @@ inline QStringList testFile(const QString& title, const QList<QStringList>& ques
     return lines;
 }
 
+// Two questions whose right options are 2 ("Четыре") and 1 ("Белого").
+inline QStringList twoQuestions(const QString& title) {
+    return testFile(title,
+                    {question({QStringLiteral("Сколько будет два плюс два?")},
+                              {QStringLiteral("Три"), QStringLiteral("Четыре"),
+                               QStringLiteral("Пять"), QStringLiteral("Шесть")}),
+                     question({QStringLiteral("Какого цвета снег?")},
+                              {QStringLiteral("Белого"), QStringLiteral("Красного"),
+                               QStringLiteral("Синего"), QStringLiteral("Зелёного")})},
+                    QStringLiteral("21"));
+}
+
+// The end of a test class's set-up: the default picture (one colour) and the help text that
+// every start reads are written into the session's folder, which becomes the working
+// directory; previousDir keeps the one before for leaveFolder.
+inline void enterFolder(const QString& folder, QString& previousDir,
+                        QColor defaultColour = Qt::gray) {
+    writePicture(folder + QStringLiteral("/default.bmp"), defaultColour);
+    writeHelp(folder);
+    previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder));
+}
+
 // What the error box would have shown, in order.
 inline QStringList& errors() {
     static QStringList recorded;
@@ -116,6 +139,12 @@ inline void createWindows() {
 inline void destroyWindows() {
     destroyForms();
     platform::setErrorSink({});
+}
+
+// The end of a test class: the windows destroyed, the working directory given back.
+inline void leaveFolder(const QString& previousDir) {
+    destroyWindows();
+    QDir::setCurrent(previousDir);
 }
 
 // Each test function starts from the program as it starts, whatever the one before it did or

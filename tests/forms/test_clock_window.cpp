@@ -44,16 +44,10 @@ private slots:
                            {question({QStringLiteral("Один")}, answers),
                             question({QStringLiteral("Два")}, answers)},
                            QStringLiteral("11")));
-        writePicture(m_folder.path() + QStringLiteral("/default.bmp"), Qt::gray);
-        writeHelp(m_folder.path());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
+        enterFolder(m_folder.path(), m_previousDir);
     }
 
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void cleanupTestCase() { leaveFolder(m_previousDir); }
 
     void init() { freshWindows(); }
     void cleanup() { QCOMPARE(errors(), QStringList()); }

@@ -82,25 +82,11 @@ class TestKeyboardAccess : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_folder.isValid());
-        writeTest(m_folder.path(), QStringLiteral("klava.klt"),
-                  testFile(kTitle,
-                           {question({QStringLiteral("Сколько будет два плюс два?")},
-                                     {QStringLiteral("Три"), QStringLiteral("Четыре"),
-                                      QStringLiteral("Пять"), QStringLiteral("Шесть")}),
-                            question({QStringLiteral("Какого цвета снег?")},
-                                     {QStringLiteral("Белого"), QStringLiteral("Красного"),
-                                      QStringLiteral("Синего"), QStringLiteral("Зелёного")})},
-                           QStringLiteral("21")));
-        writePicture(m_folder.path() + QStringLiteral("/default.bmp"), Qt::gray);
-        writeHelp(m_folder.path());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
+        writeTest(m_folder.path(), QStringLiteral("klava.klt"), twoQuestions(kTitle));
+        enterFolder(m_folder.path(), m_previousDir);
     }
 
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void cleanupTestCase() { leaveFolder(m_previousDir); }
 
     void init() { freshWindows(); }
     void cleanup() { QCOMPARE(errors(), QStringList()); }

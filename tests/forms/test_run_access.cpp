@@ -67,25 +67,11 @@ class TestRunAccess : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(m_folder.isValid());
-        writeTest(m_folder.path(), QStringLiteral("diktor.klt"),
-                  testFile(kTitle,
-                           {question({QStringLiteral("Сколько будет два плюс два?")},
-                                     {QStringLiteral("Три"), QStringLiteral("Четыре"),
-                                      QStringLiteral("Пять"), QStringLiteral("Шесть")}),
-                            question({QStringLiteral("Какого цвета снег?")},
-                                     {QStringLiteral("Белого"), QStringLiteral("Красного"),
-                                      QStringLiteral("Синего"), QStringLiteral("Зелёного")})},
-                           QStringLiteral("21")));
-        writePicture(m_folder.path() + QStringLiteral("/default.bmp"), Qt::gray);
-        writeHelp(m_folder.path());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
+        writeTest(m_folder.path(), QStringLiteral("diktor.klt"), twoQuestions(kTitle));
+        enterFolder(m_folder.path(), m_previousDir);
     }
 
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void cleanupTestCase() { leaveFolder(m_previousDir); }
 
     // Every function starts with the test just started from the menu.
     void init() {
