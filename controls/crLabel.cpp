@@ -1,5 +1,7 @@
 #include "controls/crLabel.h"
+
 #include "controls/Accessibility.h"
+#include "controls/Fonts.h"
 #include "controls/GuardedPaint.h"
 #include "platform/Look.h"
 
@@ -16,7 +18,7 @@ constexpr int CaptionBufferLength = 255;
 
 TcrLabel::TcrLabel(QWidget* parent)
     : QWidget(parent)
-    , m_font(makeFont(QStringLiteral("MS Sans Serif"), 11)) {
+    , m_font(controls::windowFont()) {
     registerAccessible(staticMetaObject, [](QObject* control) {
         auto* label = static_cast<TcrLabel*>(control);
         return textAccessible(label, [label] { return label->displayedText(); });

@@ -1,6 +1,7 @@
 #include "forms/_sprav.h"
 
 #include "controls/Accessibility.h"
+#include "controls/Fonts.h"
 #include "platform/Colors.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
@@ -63,7 +64,7 @@ TForm5::TForm5(QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setContextMenuPolicy(Qt::NoContextMenu);
-    Memo1->setFont(platform::makeFont(QStringLiteral("Courier New"), 12));
+    Memo1->setFont(controls::courierFont(12));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, platform::toQColor(platform::clBtnFace));
     memoPalette.setColor(QPalette::Text, platform::toQColor(platform::clWindowText));
