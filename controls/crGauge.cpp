@@ -1,6 +1,7 @@
 #include "controls/crGauge.h"
 #include "controls/Accessibility.h"
 #include "controls/GuardedPaint.h"
+#include "controls/PropertySetter.h"
 #include "platform/Canvas.h"
 
 #include <QAccessible>
@@ -20,51 +21,27 @@ TcrGauge::TcrGauge(QWidget* parent)
 }
 
 void TcrGauge::setKind(TGaugeKind kind) {
-    if (m_kind == kind)
-        return;
-    m_kind = kind;
-    update();
-    emit kindChanged(m_kind);
+    controls::assignAndRepaint(this, m_kind, kind, &TcrGauge::kindChanged);
 }
 
 void TcrGauge::setShowText(bool show) {
-    if (m_showText == show)
-        return;
-    m_showText = show;
-    update();
-    emit showTextChanged(m_showText);
+    controls::assignAndRepaint(this, m_showText, show, &TcrGauge::showTextChanged);
 }
 
 void TcrGauge::setBorderStyle(TGaugeBorderStyle style) {
-    if (m_borderStyle == style)
-        return;
-    m_borderStyle = style;
-    update();
-    emit borderStyleChanged(m_borderStyle);
+    controls::assignAndRepaint(this, m_borderStyle, style, &TcrGauge::borderStyleChanged);
 }
 
 void TcrGauge::setForeColor(TColor color) {
-    if (m_foreColor == color)
-        return;
-    m_foreColor = color;
-    update();
-    emit foreColorChanged(m_foreColor);
+    controls::assignAndRepaint(this, m_foreColor, color, &TcrGauge::foreColorChanged);
 }
 
 void TcrGauge::setBackColor(TColor color) {
-    if (m_backColor == color)
-        return;
-    m_backColor = color;
-    update();
-    emit backColorChanged(m_backColor);
+    controls::assignAndRepaint(this, m_backColor, color, &TcrGauge::backColorChanged);
 }
 
 void TcrGauge::setColor(TColor color) {
-    if (m_color == color)
-        return;
-    m_color = color;
-    update();
-    emit colorChanged(m_color);
+    controls::assignAndRepaint(this, m_color, color, &TcrGauge::colorChanged);
 }
 
 // A new range keeps the progress inside it, so that the percentage stays within 0..100.

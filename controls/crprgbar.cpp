@@ -1,6 +1,7 @@
 #include "controls/crprgbar.h"
 #include "controls/Accessibility.h"
 #include "controls/GuardedPaint.h"
+#include "controls/PropertySetter.h"
 #include "platform/Canvas.h"
 
 #include <QAccessible>
@@ -30,11 +31,8 @@ TcrProgressBar::TcrProgressBar(QWidget* parent)
 }
 
 void TcrProgressBar::setOrientation(TOrientation orientation) {
-    if (m_orientation == orientation)
-        return;
-    m_orientation = orientation;
-    update();
-    emit orientationChanged(m_orientation);
+    controls::assignAndRepaint(this, m_orientation, orientation,
+                               &TcrProgressBar::orientationChanged);
 }
 
 // The equality test is made on the written value, before clamping: writing 150 while the bar
@@ -57,11 +55,7 @@ void TcrProgressBar::setPercent(int percent) {
 }
 
 void TcrProgressBar::setColor(TColor color) {
-    if (m_color == color)
-        return;
-    m_color = color;
-    update();
-    emit colorChanged(m_color);
+    controls::assignAndRepaint(this, m_color, color, &TcrProgressBar::colorChanged);
 }
 
 void TcrProgressBar::setStep(int step) {
