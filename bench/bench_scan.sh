@@ -6,12 +6,11 @@ set -euo pipefail
 bin=${1:-build/bin}
 files=${2:-10000}
 runs=${3:-7}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 "$bin/bench_scan" --make "$work" "$files"
 "$bin/bench_scan" --once plain "$work" > /dev/null # both sides start from a warm cache
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The two sides alternate, so that a busy machine slows both alike.
 scan_times="" plain_times=""
 for _ in $(seq "$runs"); do
