@@ -83,4 +83,12 @@ private:
     bool bad_ = false;
 };
 
+// Plays one record of a checked frame (at, length inside bytes) through a reader of its own.
+template <class Player, class Type>
+bool playRecord(Player& player, QByteArrayView bytes, Type type, qsizetype at, quint64 length) {
+    RecordReader record(bytes.data() + at, length);
+    player.play(record, type);
+    return true;
+}
+
 } // namespace metafile

@@ -701,15 +701,12 @@ QImage renderEmf(QByteArrayView bytes, QSize size) {
     if (size.isEmpty() || !walkRecords(bytes, [](quint32, qsizetype, quint32) { return true; }) ||
         !readHeader(bytes, header))
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankPicture(size);
     {
         GdiCanvas canvas(image, header.frame, header.devicePerMmX, header.devicePerMmY);
         Player player(canvas);
         walkRecords(bytes, [&](quint32 type, qsizetype at, quint32 length) {
-            RecordReader record(bytes.data() + at, length);
-            player.play(record, type);
-            return true;
+            return playRecord(player, bytes, type, at, length);
         });
     }
     return image;

@@ -70,6 +70,12 @@ GdiPen penOf(quint32 style, double width, QColor color) {
     return p;
 }
 
+QImage blankPicture(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 Qt::BrushStyle hatchOf(quint32 hatch) {
     switch (hatch) {
     case 0:

@@ -49,6 +49,9 @@ GdiPen penOf(quint32 style, double width, QColor color);
 // The pattern of a hatched brush (HS_HORIZONTAL to HS_DIAGCROSS).
 Qt::BrushStyle hatchOf(quint32 hatch);
 
+// The image a metafile is played into: transparent where the picture draws nothing.
+QImage blankPicture(QSize size);
+
 class GdiCanvas {
 public:
     // The device rectangle (in the metafile's device units) that is stretched over the image.

@@ -554,8 +554,7 @@ QImage renderWmf(QByteArrayView bytes, QSize size) {
     if (size.isEmpty() || !walkRecords(bytes, [](quint16, qsizetype, quint64) { return true; }))
         return {};
     const QRectF window = windowOf(bytes, size);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankPicture(size);
     {
         // The image is the device; the window maps onto all of it.
         GdiCanvas canvas(image, QRectF(QPointF(0, 0), QSizeF(size)), 96 / 25.4, 96 / 25.4);
@@ -565,9 +564,7 @@ QImage renderWmf(QByteArrayView bytes, QSize size) {
         canvas.setWindowExt(window.size());
         Player player(canvas);
         walkRecords(bytes, [&](quint16 function, qsizetype at, quint64 length) {
-            RecordReader record(bytes.data() + at, length);
-            player.play(record, function);
-            return true;
+            return playRecord(player, bytes, function, at, length);
         });
     }
     return image;
