@@ -156,6 +156,23 @@ inline void freshWindows() {
     errors().clear();
 }
 
+// The session's folder with one test file, the working directory while a test class runs:
+// enter() is its initTestCase, leave() its cleanupTestCase.
+class SessionFolder {
+public:
+    QString path() const { return m_dir.path(); }
+    void enter(const QString& testName, const QStringList& lines) {
+        QVERIFY(m_dir.isValid());
+        writeTest(path(), testName, lines);
+        enterFolder(path(), m_previousDir);
+    }
+    void leave() { leaveFolder(m_previousDir); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+};
+
 // Every file of a folder with its size, time and content, to show that nothing was written.
 inline QMap<QString, QByteArray> snapshot(const QString& dir) {
     QMap<QString, QByteArray> files;

@@ -76,17 +76,11 @@ void atTheResults() {
 class TestKeyboardAccess : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QString m_previousDir;
+    SessionFolder m_folder;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_folder.isValid());
-        writeTest(m_folder.path(), QStringLiteral("klava.klt"), twoQuestions(kTitle));
-        enterFolder(m_folder.path(), m_previousDir);
-    }
-
-    void cleanupTestCase() { leaveFolder(m_previousDir); }
+    void initTestCase() { m_folder.enter(QStringLiteral("klava.klt"), twoQuestions(kTitle)); }
+    void cleanupTestCase() { m_folder.leave(); }
 
     void init() { freshWindows(); }
     void cleanup() { QCOMPARE(errors(), QStringList()); }

@@ -61,17 +61,11 @@ TwoVerdicts answeredRightThenWrong() {
 class TestRunAccess : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QString m_previousDir;
+    SessionFolder m_folder;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_folder.isValid());
-        writeTest(m_folder.path(), QStringLiteral("diktor.klt"), twoQuestions(kTitle));
-        enterFolder(m_folder.path(), m_previousDir);
-    }
-
-    void cleanupTestCase() { leaveFolder(m_previousDir); }
+    void initTestCase() { m_folder.enter(QStringLiteral("diktor.klt"), twoQuestions(kTitle)); }
+    void cleanupTestCase() { m_folder.leave(); }
 
     // Every function starts with the test just started from the menu.
     void init() {
