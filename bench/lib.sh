@@ -4,3 +4,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# The medians of two sides' times over $runs rounds, "FIRST SECOND": each side a command that
+# prints its seconds. The sides alternate, so that a busy machine slows both alike.
+alternate_medians() {
+    local first="" second=""
+    for _ in $(seq "$runs"); do
+        first+="$("$1")"$'\n'
+        second+="$("$2")"$'\n'
+    done
+    echo "$(printf '%s' "$first" | median) $(printf '%s' "$second" | median)"
+}
