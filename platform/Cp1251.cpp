@@ -30,12 +30,16 @@ const std::array<char16_t, 256>& byteTable() {
 
 } // namespace
 
-QString fromCp1251Lines(const StringList& list) {
+QStringList decodedLines(const StringList& list) {
     QStringList lines;
     lines.reserve(list.count());
     for (std::string_view line : list.lines())
         lines << fromCp1251(line);
-    return lines.join(QLatin1Char('\n'));
+    return lines;
+}
+
+QString fromCp1251Lines(const StringList& list) {
+    return decodedLines(list).join(QLatin1Char('\n'));
 }
 
 QString fromCp1251(std::string_view bytes) {

@@ -193,6 +193,14 @@ std::vector<std::string_view> StringList::lines() const {
     return all;
 }
 
+std::vector<std::string> StringList::copiedLines() const {
+    std::vector<std::string> all;
+    all.reserve(m_spans.size());
+    for (size_t i = 0; i < m_spans.size(); ++i)
+        all.emplace_back(at(i));
+    return all;
+}
+
 void StringList::append(std::string_view line) {
     const size_t at = m_text.size();
     if (at + line.size() > m_text.capacity())
