@@ -1,6 +1,6 @@
 #include "app/Start.h"
 
-#include "platform/Guard.h"
+#include "controls/Guard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -39,6 +39,9 @@ bool windowsPossible(const std::vector<std::string>& args) {
 
 void nameApplication() {
     QGuiApplication::setDesktopFileName(QStringLiteral(KELTO_APP_ID));
+}
+
+void setProgramIcon() {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelto")));
 }
 

@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
-// Tells the desktop which menu entry and icon the program's windows belong to.
+// Tells the desktop which menu entry the program's windows belong to.
 void nameApplication();
+
+// Gives the program's windows its icon from the icon theme. The theme's lookup costs more than
+// the menu's whole first frame, so the program sets it right after that frame.
+void setProgramIcon();
 
 // Before the application object exists: prints help or version, or reports bad input when no
 // window can be shown (no display). args are the arguments that request was read from.

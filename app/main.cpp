@@ -4,9 +4,10 @@
 
 #include "app/CommandLine.h"
 #include "app/Start.h"
+#include "controls/Look.h"
+#include "forms/FirstFrame.h"
 #include "forms/Startup.h"
 #include "forms/TopicSelection.h"
-#include "platform/Look.h"
 #include "platform/SessionBus.h"
 #include "quiz/TestState.h"
 
@@ -35,7 +36,9 @@ int main(int argc, char** argv) {
     StartRequest start = parseCommandLine(arguments(argc, argv));
     if (const auto status = enterStartFolder(start))
         return *status;
-    createForms();
+    // The menu reaches the screen first; the other windows and the icon follow at once.
+    createMenuFirst();
+    afterFirstFrame(setProgramIcon);
     if (!start.testFile.empty())
         selectTopicFile(start.testFile);
     const int result = runMenu();

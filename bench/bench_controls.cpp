@@ -4,10 +4,10 @@
 //   bar:   the question window's 485 x 25 bar   vs a QProgressBar in the Windows style
 //   gauge: the results window's 200 x 200 pie   vs a widget painting an antialiased drawPie
 //   label: a shadowed heading                    vs two repaints of a QLabel with the same text
+#include "controls/Look.h"
 #include "controls/crGauge.h"
 #include "controls/crLabel.h"
 #include "controls/crprgbar.h"
-#include "platform/Look.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,5 @@
-// The baseline of bench_startup.sh: an empty Qt Widgets window of the menu's size, started and
+// The floor of bench_startup.sh: an empty Qt Widgets window of the menu's size, started and
 // ended the same way as the program.
-
-#include "FirstPaintExit.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -10,7 +8,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
     window.resize(573, 221);
-    new FirstPaintExit(&window);
     window.show();
     return QApplication::exec();
 }

@@ -5,16 +5,16 @@
 //  - A hundred ten-question tests driven through the handlers one after another; the resident
 //    memory may grow by less than 1 MB.
 
+#include "controls/BitBtn.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
 #include "forms/Startup.h"
 #include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
-#include "platform/BitBtn.h"
 #include "platform/Cp1251.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
 #include "platform/Picture.h"
 
 #include <QApplication>

@@ -8,13 +8,39 @@ function(kelto_warnings target)
     endif()
 endfunction()
 
-# One library per layer; its sources are the layer folder's .cpp and .h files.
+# One library per layer; its sources are the layer folder's .cpp and .h files. EXCEPT names
+# files of the folder (globs) that belong to another layer, ALSO files kept in another folder
+# (globs relative to the project) that belong to this one.
 function(kelto_layer target)
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    add_library(${target} STATIC ${sources} ${headers})
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCEPT;ALSO")
+    file(GLOB files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(pattern ${arg_EXCEPT})
+        file(GLOB others CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+        list(REMOVE_ITEM files ${others})
+    endforeach()
+    foreach(pattern ${arg_ALSO})
+        file(GLOB kept CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${pattern})
+        list(APPEND files ${kept})
+    endforeach()
+    add_library(${target} STATIC ${files})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     kelto_warnings(${target})
+endfunction()
+
+# Holds a target's sources to Qt Core (Core) or to Qt Gui without widgets (Gui): the first header
+# that every header of the module above includes is replaced on its include path by one that
+# stops the compile, so that reaching it in any spelling (<QImage>, <QtWidgets/QWidget>) is an
+# error, not only the spellings that the linked modules' include folders happen to leave out.
+function(kelto_qt_ceiling target level)
+    set(dir ${PROJECT_SOURCE_DIR}/cmake/qt-ceiling)
+    if(level STREQUAL "Core")
+        target_include_directories(${target} BEFORE PRIVATE ${dir}/no-gui ${dir}/no-widgets)
+    elseif(level STREQUAL "Gui")
+        target_include_directories(${target} BEFORE PRIVATE ${dir}/no-widgets)
+    else()
+        message(FATAL_ERROR "kelto_qt_ceiling: Core or Gui, not ${level}")
+    endif()
 endfunction()
 
 # Every tests/<layer>/test_*.cpp is one Qt Test program, run headless.

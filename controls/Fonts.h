@@ -2,7 +2,7 @@
 // The program's two fonts, by the names its windows were designed with; the look substitutes
 // free fonts of the same metrics for them. Sizes are character heights in pixels.
 
-#include "platform/Look.h"
+#include "controls/Look.h"
 
 #include <QFont>
 #include <QString>

@@ -2,8 +2,8 @@
 // The paint event of every painted control: it draws the control's picture from its state
 // inside the error guard, so a failure while painting is reported and the event loop goes on.
 
-#include "platform/Canvas.h"
-#include "platform/Guard.h"
+#include "controls/Guard.h"
+#include "graphics/Canvas.h"
 
 #include <QPainter>
 #include <QWidget>

@@ -2,7 +2,7 @@
 // TcrGauge: a percentage as a pie, a sector clockwise from twelve o'clock over a disc, ringed
 // in black. Only the pie kind without text is drawn.
 
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -3,8 +3,8 @@
 #include "controls/Accessibility.h"
 #include "controls/Fonts.h"
 #include "controls/GuardedPaint.h"
+#include "controls/Look.h"
 #include "controls/PropertySetter.h"
-#include "platform/Look.h"
 
 #include <QAccessible>
 #include <QEvent>

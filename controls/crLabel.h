@@ -2,8 +2,8 @@
 // TcrLabel: a label that draws its caption with a drop shadow, or raised or recessed. It paints
 // over its parent's surface; a write that changes nothing repaints nothing.
 
-#include "platform/Canvas.h"
-#include "platform/Colors.h"
+#include "graphics/Canvas.h"
+#include "graphics/Colors.h"
 
 #include <QFont>
 #include <QWidget>

@@ -2,7 +2,7 @@
 #include "controls/Accessibility.h"
 #include "controls/GuardedPaint.h"
 #include "controls/PropertySetter.h"
-#include "platform/Canvas.h"
+#include "graphics/Canvas.h"
 
 #include <QAccessible>
 #include <QPainter>

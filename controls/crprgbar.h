@@ -2,7 +2,7 @@
 // TcrProgressBar: a percentage as a row of solid blocks in a sunken frame, composed off-screen
 // and copied in one go. Opaque.
 
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 #include <QWidget>
 #include <cstdint>

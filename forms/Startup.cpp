@@ -1,17 +1,26 @@
 #include "forms/Startup.h"
 
+#include "controls/Guard.h"
 #include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
-#include "platform/Guard.h"
+#include "platform/MetafileClient.h"
 
 #include <QApplication>
 
 void createForms() {
+    createMenuForm();
+    createOtherForms();
+}
+
+void createMenuForm() {
     platform::guarded([] { Form1 = new TForm1; });
+}
+
+void createOtherForms() {
     platform::guarded([] { Form2 = new TForm2; });
     platform::guarded([] { Form3 = new TForm3; });
     platform::guarded([] { Form4 = new TForm4; });
@@ -28,6 +37,7 @@ int runMenu() {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject session;
     QObject::connect(Form1, &TForm1::closed, &session, [] { QCoreApplication::exit(0); });
+    platform::prepareMetafileHelperAfterFirstPaint(Form1);
     Form1->show();
     const int result = QApplication::exec();
     releaseLists();

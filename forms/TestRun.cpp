@@ -1,15 +1,16 @@
 #include "forms/TestRun.h"
 
+#include "controls/BitBtn.h"
+#include "controls/Guard.h"
 #include "controls/crprgbar.h"
 #include "forms/RunState.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
-#include "platform/BitBtn.h"
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 #include "platform/Cp1251.h"
-#include "platform/Guard.h"
+#include "platform/SafeFile.h"
 #include "platform/TestFileName.h"
 #include "platform/TextEncoding.h"
 #include "quiz/Clock.h"
@@ -69,8 +70,11 @@ quiz::ParsedTest TestRun::LoadTest() {
     // The entry is opened by the very bytes the folder gave; they become text only in a message.
     quiz::TestLines.loadFromNativeFile(entry, platform::displayFileName(entry));
     return quiz::parseTest(quiz::TestLines, quiz::Questions, [this](const std::string& title) {
+        // A caption holds no more than the menu shows of a title: a first line of megabytes
+        // would make every repaint of the title bar slow.
         if (m_question)
-            m_question->setWindowTitle(platform::fromCp1251(title));
+            m_question->setWindowTitle(
+                platform::fromCp1251(std::string_view(title).substr(0, platform::kMaxTitleBytes)));
     });
 }
 

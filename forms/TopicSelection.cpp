@@ -1,7 +1,7 @@
 #include "forms/TopicSelection.h"
 
+#include "controls/Guard.h"
 #include "forms/main.h"
-#include "platform/Guard.h"
 #include "quiz/TestState.h"
 
 #include <QListWidget>

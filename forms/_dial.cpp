@@ -1,14 +1,14 @@
 #include "forms/_dial.h"
 
 #include "controls/Accessibility.h"
+#include "controls/BitBtn.h"
 #include "controls/Fonts.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
+#include "controls/TopLineBevel.h"
+#include "controls/WindowFrame.h"
+#include "controls/WindowPlacement.h"
 #include "controls/crLabel.h"
-#include "forms/TopLineBevel.h"
-#include "platform/BitBtn.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
-#include "platform/WindowFrame.h"
-#include "platform/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

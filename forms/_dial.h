@@ -2,7 +2,7 @@
 // The answer-feedback dialog, shown modally after each answer: two shadowed verdict lines and
 // "Ok". While it is up the question window's clock stands still.
 
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 #include <QDialog>
 

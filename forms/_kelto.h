@@ -3,7 +3,7 @@
 // picture, the four options and the progress bar. Its Continue button takes and checks the
 // answer; in review it leads back to the results.
 
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 
 #include <QWidget>
 #include <array>

@@ -2,17 +2,17 @@
 
 #include "controls/Accessibility.h"
 #include "controls/Fonts.h"
-#include "platform/Colors.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
+#include "controls/WindowFrame.h"
+#include "controls/WindowPlacement.h"
+#include "graphics/Colors.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
 #include "platform/Picture.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
 #include "platform/TextEncoding.h"
-#include "platform/WindowFrame.h"
-#include "platform/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>

@@ -1,16 +1,17 @@
 #include "forms/main.h"
 
+#include "controls/BitBtn.h"
 #include "controls/Fonts.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
+#include "controls/TopLineBevel.h"
+#include "controls/WindowFrame.h"
+#include "controls/WindowPlacement.h"
 #include "controls/crLabel.h"
-#include "forms/TopLineBevel.h"
+#include "forms/FirstFrame.h"
 #include "forms/_sprav.h"
-#include "platform/BitBtn.h"
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 #include "platform/Cp1251.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
-#include "platform/WindowFrame.h"
-#include "platform/WindowPlacement.h"
 #include "quiz/TestState.h"
 #include "quiz/TopicScan.h"
 
@@ -120,16 +121,19 @@ void TForm1::FormCreate() {
     platform::guarded([this] {
         quiz::TopicFiles.clear();
         // An entry that cannot be read is reported and left out; the scan goes on with the
-        // next one, so one bad file never hides the tests after it.
+        // next one, so one bad file never hides the tests after it. The titles go into the
+        // list in one insertion, which lays the list out once.
+        QStringList titles;
         quiz::forEachTopicEntry(
             QStringLiteral("."),
-            [this](quiz::Topic&& topic) {
+            [&titles](quiz::Topic&& topic) {
                 quiz::TopicFiles.append(std::move(topic.file));
-                ListBox1->addItem(platform::fromCp1251(topic.title));
+                titles.append(platform::fromCp1251(topic.title));
             },
             [](const std::string&, const platform::Exception& error) {
                 platform::reportError(error);
             });
+        ListBox1->addItems(titles);
         if (ListBox1->count() > 0)
             ListBox1->setCurrentRow(0);
     });
@@ -145,6 +149,7 @@ void TForm1::FormCloseQuery(bool& canClose) {
 }
 
 void TForm1::Button1Click() {
+    finishCreation();
     // The test run loads the chosen test and starts it (TestRun).
     emit testChosen();
 }
@@ -154,6 +159,7 @@ void TForm1::BitBtn2Click() {
 }
 
 void TForm1::BitBtn3Click() {
+    finishCreation();
     // Shown beside the menu, not modally; an open help window is left as it is.
     if (Form5 && !Form5->isVisible())
         Form5->show();

@@ -8,6 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// The helper decodes under a 1 GiB address-space limit, where a larger allocation fails and the
+// picture is refused. Under the address sanitizer the decoders get the same bound, so that such
+// an allocation returns null as it would there, instead of ending the run as out of memory.
+// (scripts/fuzz.sh gives the same options; these apply to every other run of a target.)
+extern "C" __attribute__((weak)) const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
 namespace fuzz {
 
 inline constexpr QSize kSize{64, 64};

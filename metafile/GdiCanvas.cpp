@@ -1,6 +1,7 @@
 #include "metafile/GdiCanvas.h"
 
 #include "metafile/FontText.h"
+#include "metafile/Resample.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -553,7 +554,25 @@ void GdiCanvas::bitmap(const QRectF& target, const QImage& image, const QRectF& 
     apply();
     if (image.isNull() || !reasonable(painter_.transform().mapRect(target)))
         return;
-    painter_.drawImage(target, image, source);
+    // Drawn at the pixels it covers from a copy resized here (metafile/Resample.h), so the
+    // painter neither scales nor converts it on threads of its own.
+    const QRect part = source.toAlignedRect().intersected(image.rect());
+    if (part.isEmpty())
+        return;
+    const QRectF placed = painter_.transform().mapRect(target);
+    const double sx = placed.width() / source.width(), sy = placed.height() / source.height();
+    const QSize size(std::max(1, int(std::ceil(part.width() * sx))),
+                     std::max(1, int(std::ceil(part.height() * sy))));
+    const QImage copy = resampled(image.copy(part), size);
+    if (copy.isNull())
+        return;
+    const double kx = double(size.width()) / part.width(),
+                 ky = double(size.height()) / part.height();
+    const QRectF inCopy((source.x() - part.x()) * kx, (source.y() - part.y()) * ky,
+                        source.width() * kx, source.height() * ky);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.drawImage(target, copy, inCopy);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
 void GdiCanvas::blit(QRectF target, QImage image, QRectF source) {

@@ -94,17 +94,27 @@ std::vector<std::string> findEntries(const QString& dir, std::string_view patter
 }
 
 std::string readFirstLine(const std::string& nativePath) {
-    const QString shownName =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).fileName();
+    // The name is made only for an error box: a scan reads the titles of many files.
+    const auto shownName = [&nativePath] {
+        return QFileInfo(QFile::decodeName(QByteArray::fromStdString(nativePath))).fileName();
+    };
     InputFile file(nativePath);
-    file.throwInOutError(shownName);
+    if (file.failure() != InputFile::Failure::None)
+        file.throwInOutError(shownName());
     // A title is at most kMaxTitleBytes: the rest of a longer first line is never read, so a
-    // file of one endless line costs no more than a short one.
-    std::string line(kMaxTitleBytes, '\0');
-    line.resize(file.read(line.data(), line.size(), shownName));
-    if (const char* end = firstLineEnd(line.data(), line.size()))
-        line.resize(size_t(end - line.data()));
-    else if (line.size() == kMaxTitleBytes)
+    // file of one endless line costs no more than a short one. The bytes go to the stack first,
+    // so that the title takes only the room it needs.
+    char bytes[kMaxTitleBytes];
+    std::size_t size = 0;
+    try {
+        size = file.read(bytes, sizeof bytes, QString());
+    } catch (Exception& error) {
+        error.setFileName(shownName());
+        throw;
+    }
+    const char* end = firstLineEnd(bytes, size);
+    std::string line(bytes, end ? std::size_t(end - bytes) : size);
+    if (!end && size == kMaxTitleBytes)
         dropCutUtf8Sequence(line);
     toCp1251IfUtf8(line);
     return line;

@@ -1,49 +1,157 @@
 #include "platform/MetafileClient.h"
 
+#include "platform/MetafileHelper.h"
+#include "platform/MetafileProtocol.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <memory>
 
 namespace platform {
 
-QImage renderMetafile(const QByteArray& bytes, const QByteArray& format, QSize size) {
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::SeparateChannels);
-    helper.setStandardErrorFile(QProcess::nullDevice());
-    helper.start(metafileHelperPath(), {QString::fromLatin1(format), QString::number(size.width()),
-                                        QString::number(size.height())});
-    if (!helper.waitForStarted(kMetafileTimeoutMs))
-        return {};
+namespace {
 
-    // Feed stdin and drain stdout together: a large answer must not stall the helper on a full
-    // pipe while we are still writing.
-    helper.write(bytes);
-    helper.closeWriteChannel();
-    QByteArray png;
-    QDeadlineTimer deadline(kMetafileTimeoutMs);
-    while (helper.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        helper.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        png += helper.readAllStandardOutput();
-    }
-    if (helper.state() != QProcess::NotRunning) {
-        helper.kill();
-        helper.waitForFinished(1000);
-        return {};
-    }
-    png += helper.readAllStandardOutput();
-    if (helper.exitStatus() != QProcess::NormalExit || helper.exitCode() != 0 || png.isEmpty())
-        return {};
+namespace protocol = metafile_protocol;
+using metafile_helper::Helper;
+using metafile_helper::Outcome;
 
-    QImage image;
-    if (!image.loadFromData(png, "PNG") || image.size() != size)
+// The helper kept ready, and whether one is to be kept.
+struct Spare {
+    bool wanted = false;
+    Helper helper;
+};
+
+Spare& spare() {
+    static Spare s;
+    return s;
+}
+
+void discardSpare() {
+    spare().helper.killGroup();
+    spare().helper = Helper();
+}
+
+void startSpare() {
+    discardSpare();
+    spare().helper = metafile_helper::startHelper(metafileHelperPath(), true);
+}
+
+// The next ready helper is started a little after a picture: not while the question that shows
+// the picture is being painted, and long before a learner can answer it.
+constexpr int kSpareDelayMs = 50;
+
+void startSpareSoon() {
+    QTimer::singleShot(kSpareDelayMs, QCoreApplication::instance(), [] {
+        if (spare().wanted && !spare().helper.process)
+            startSpare();
+    });
+}
+
+// The ready helper when there is one, of the program that is asked for and still waiting;
+// otherwise one started now.
+Helper takeHelper() {
+    Helper taken = std::move(spare().helper);
+    spare().helper = Helper();
+    if (taken.process && taken.process->state() == QProcess::Running &&
+        taken.program == metafileHelperPath())
+        return taken;
+    taken.killGroup();
+    // Wanted but not yet there (pictures in quick succession): one started now, the same way.
+    return metafile_helper::startHelper(metafileHelperPath(), spare().wanted);
+}
+
+// The answer as an image: exactly the size's pixels, each with no colour above its alpha (the
+// painter's blending relies on that; anything else from the helper is clamped).
+QImage pixelsOf(const QByteArray& answer, QSize size) {
+    if (std::uint64_t(answer.size()) != protocol::answerBytes(size.width(), size.height()))
         return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull() || image.sizeInBytes() != answer.size())
+        return {};
+    const auto* from = reinterpret_cast<const QRgb*>(answer.constData());
+    auto* to = reinterpret_cast<QRgb*>(image.bits());
+    for (qsizetype i = 0, n = answer.size() / 4; i < n; ++i) {
+        const QRgb p = from[i];
+        const int a = qAlpha(p);
+        to[i] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+    }
     return image;
+}
+
+bool validRequest(const QByteArray& bytes, const QByteArray& format, QSize size) {
+    return (format == "wmf" || format == "emf") && size.width() >= 1 && size.height() >= 1 &&
+           size.width() <= protocol::kMaxSide && size.height() <= protocol::kMaxSide &&
+           std::size_t(bytes.size()) <= protocol::kMaxInputBytes;
+}
+
+// Starts the ready helper on the first paint of the watched window, then goes.
+class FirstPaintStart : public QObject {
+public:
+    explicit FirstPaintStart(QObject* window)
+        : QObject(window) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, watched, [] { prepareMetafileHelper(); });
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void prepareMetafileHelper() {
+    if (!QCoreApplication::instance())
+        return;
+    if (!spare().wanted) {
+        spare().wanted = true;
+        // The ready helper goes with the application, not after it.
+        qAddPostRoutine(discardSpare);
+    }
+    if (!spare().helper.process)
+        startSpare();
+}
+
+void prepareMetafileHelperAfterFirstPaint(QObject* window) {
+    if (window)
+        new FirstPaintStart(window);
+}
+
+QImage renderMetafile(const QByteArray& bytes, const QByteArray& format, QSize size) {
+    if (!validRequest(bytes, format, size))
+        return {};
+    Helper helper = takeHelper();
+    QByteArray answer;
+    Outcome outcome = Outcome::OutOfTime;
+    if (helper.group > 0) {
+        const QByteArray request = QByteArray(protocol::kMagic) + ' ' + format + ' ' +
+                                   QByteArray::number(size.width()) + ' ' +
+                                   QByteArray::number(size.height()) + ' ' +
+                                   QByteArray::number(bytes.size()) + '\n' + bytes;
+        outcome = metafile_helper::exchange(
+            helper, request, answer, qint64(protocol::answerBytes(size.width(), size.height())));
+    }
+    // A helper seen to fail has no answer, whatever it wrote.
+    const bool failed =
+        helper.process->state() == QProcess::NotRunning &&
+        (helper.process->exitStatus() != QProcess::NormalExit || helper.process->exitCode() != 0);
+    helper.killGroup();
+    if (spare().wanted)
+        startSpareSoon();
+    if (outcome != Outcome::Ended || failed)
+        return {};
+    return pixelsOf(answer, size);
 }
 
 } // namespace platform

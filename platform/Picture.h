@@ -2,6 +2,8 @@
 // Pictures named by test files: the name is Windows-1251 text written on Windows, the format is
 // chosen by the extension alone (bmp, ico, wmf, emf).
 
+#include "platform/TestFileName.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -11,11 +13,6 @@ namespace platform {
 
 // The drawing size of every picture of the question window.
 inline constexpr QSize kPictureSize{200, 200};
-
-// The path of a name from a test file: decoded from Windows-1251, "\" taken as a folder
-// separator, relative to dir, and, when the exact name does not exist, a name in the same folder
-// that differs only in letter case. Returns the exact path when nothing better is found.
-QString resolveTestFileName(std::string_view cp1251Name, const QString& dir = QStringLiteral("."));
 
 // Loads the picture named by a test file, drawn or scaled to size (proportions not kept).
 // Throws EInvalidGraphic for an unknown extension or content the decoder rejects, EFOpenError

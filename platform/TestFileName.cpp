@@ -1,7 +1,6 @@
 #include "platform/TestFileName.h"
 
 #include "platform/Cp1251.h"
-#include "platform/Picture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,35 @@
 #!/usr/bin/env bash
-# Runs the parser's fuzz target for the given number of seconds (default 60) on a copy of its
-# corpus, in the sanitizer build. Usage: scripts/fuzz.sh [SECONDS]
+# Runs one fuzz target of the sanitizer build for a number of seconds on a copy of its corpus.
+# Usage: scripts/fuzz.sh [TARGET] [SECONDS]   (TARGET: parser, bmp, ico, wmf, emf; default
+# parser, 60 s; a lone number is the seconds of the parser, as before).
+# With FUZZ_MERGE=1 the inputs that add coverage are merged back into fuzz/corpus/TARGET.
+# A crash fails the script; its input is kept in build-sanitize/fuzz-artifacts/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+target=parser
+if [[ $# -ge 1 && ! $1 =~ ^[0-9]+$ ]]; then
+    target=$1
+    shift
+fi
 seconds=${1:-60}
+fuzzer=build-sanitize/bin/fuzz_$target
+corpus=fuzz/corpus/$target
+[[ -x $fuzzer && -d $corpus ]] || { echo "no fuzz target $target" >&2; exit 2; }
+
+artifacts=build-sanitize/fuzz-artifacts/$target
+mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r fuzz/corpus/parser/. "$work/"
-ASAN_OPTIONS=detect_leaks=0 build-sanitize/bin/fuzz_parser -max_total_time="$seconds" \
-    -rss_limit_mb=2048 -timeout=10 "$work" fuzz/corpus/parser
+cp -r "$corpus/." "$work/"
+
+# The helper decodes under a 1 GiB address-space limit, where a larger allocation fails and the
+# picture is refused. The sanitizers' allocator gets the same bound: such an allocation returns
+# null instead of ending the run as out of memory (a header field of a WMF can ask for 4 GB).
+export ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=1024
+export QT_QPA_PLATFORM=offscreen
+"$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2560 -malloc_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$artifacts/" -print_final_stats=1 "$work" "$corpus"
+
+if [[ ${FUZZ_MERGE:-0} == 1 ]]; then
+    "$fuzzer" -merge=1 -rss_limit_mb=2560 -malloc_limit_mb=2048 -timeout=10 "$corpus" "$work"
+fi

@@ -112,9 +112,10 @@ class Desktop:
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(wm)
+        # A loaded machine (a parallel build, the other tests) can take long to start it.
         wait_for("openbox to manage the screen",
                  lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run(
-                     "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False))
+                     "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False), timeout=90)
 
     def start_kelto(self, exe, folder, **env):
         self.kelto = subprocess.Popen([exe], cwd=folder, env=self.env(**env),

@@ -1,7 +1,7 @@
 // The pie gauge of the results window: start points in whole pixels, the sector read back from
 // the picture, the black ring, the corners, and the rules of Progress.
+#include "controls/Look.h"
 #include "controls/crGauge.h"
-#include "platform/Look.h"
 #include "tests/controls/PaintedControl.h"
 
 #include <QApplication>

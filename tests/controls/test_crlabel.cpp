@@ -1,8 +1,8 @@
 // The shadow label: its looks as compositions of plain text draws, its filling, its size from the
 // plain caption, and repaints and change signals only on a real change.
+#include "controls/Look.h"
 #include "controls/crLabel.h"
-#include "platform/Canvas.h"
-#include "platform/Look.h"
+#include "graphics/Canvas.h"
 #include "tests/controls/PaintedControl.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 // The block progress bar: its defaults, the clamping of every write, the picture read back
 // pixel by pixel, blocks kept inside the margin, and repaints and change signals only on a real
 // change.
+#include "controls/Look.h"
 #include "controls/crprgbar.h"
-#include "platform/Look.h"
 #include "tests/controls/PaintedControl.h"
 
 #include <QApplication>

@@ -4,6 +4,10 @@
 // the error box replaced by a recorder, and the learner's actions: marking an option, pressing
 // "Продолжить" and, in the feedback dialog, "Ok".
 
+#include "controls/BitBtn.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
+#include "controls/TImage.h"
 #include "controls/crLabel.h"
 #include "forms/Startup.h"
 #include "forms/TestRun.h"
@@ -11,11 +15,7 @@
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
-#include "platform/BitBtn.h"
 #include "platform/Cp1251.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
-#include "platform/TImage.h"
 #include "quiz/Clock.h"
 #include "quiz/TestState.h"
 

@@ -1,10 +1,10 @@
 // The help window: what it reads from "kelto.ref", how it looks, and what the mouse may do.
 
+#include "controls/Guard.h"
+#include "controls/Look.h"
 #include "forms/_sprav.h"
-#include "platform/Colors.h"
+#include "graphics/Colors.h"
 #include "platform/Cp1251.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
 #include "tests/TestFiles.h"
 
 #include <QApplication>

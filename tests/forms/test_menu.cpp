@@ -1,5 +1,8 @@
 // The topic menu and the program's start and end, driven through the real windows.
 
+#include "controls/BitBtn.h"
+#include "controls/Guard.h"
+#include "controls/Look.h"
 #include "controls/crLabel.h"
 #include "forms/Startup.h"
 #include "forms/_dial.h"
@@ -7,10 +10,7 @@
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
-#include "platform/BitBtn.h"
 #include "platform/Cp1251.h"
-#include "platform/Guard.h"
-#include "platform/Look.h"
 #include "quiz/TestState.h"
 #include "tests/TestFiles.h"
 

@@ -3,10 +3,10 @@
 
 #include "RunFixture.h"
 
+#include "controls/TImage.h"
+#include "controls/TopLineBevel.h"
 #include "controls/crGauge.h"
 #include "controls/crprgbar.h"
-#include "forms/TopLineBevel.h"
-#include "platform/TImage.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -3,9 +3,9 @@
 
 #include "RunFixture.h"
 
+#include "controls/TImage.h"
 #include "controls/crGauge.h"
 #include "controls/crprgbar.h"
-#include "platform/TImage.h"
 #include "quiz/Random.h"
 
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 
 #include "RunFixture.h"
 
+#include "controls/TImage.h"
 #include "controls/crprgbar.h"
-#include "platform/TImage.h"
 
 #include <QPlainTextEdit>
 #include <QScopeGuard>

@@ -1,0 +1,225 @@
+#include "platform/MetafileHelper.h"
+
+#include "platform/MetafileClient.h"
+#include "platform/MetafileProtocol.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform::metafile_helper {
+
+namespace {
+
+namespace protocol = metafile_protocol;
+
+// How long the answer is waited for without the event loop: a ready helper draws in a few
+// milliseconds, a helper started for the picture in about a tenth of a second, both too short
+// for anyone to notice. Beyond it the windows go on painting while the wait goes on.
+constexpr int kQuietWaitMs = 150;
+
+int left(const QDeadlineTimer& deadline) {
+    return int(std::max<qint64>(0, deadline.remainingTime()));
+}
+
+// Takes what the helper has written so far.
+Outcome readAvailable(Helper& helper, QByteArray& answer, qint64 bound) {
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(helper.output.get(), chunk, sizeof chunk);
+        if (n > 0) {
+            answer.append(chunk, n);
+            if (answer.size() > bound)
+                return Outcome::TooMuch;
+            continue;
+        }
+        if (n == 0)
+            return Outcome::Ended;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN ? Outcome::Pending : Outcome::Ended;
+    }
+}
+
+// A helper that ended while a process of its own still holds the output: the group goes, and
+// with it the output.
+void killOrphans(Helper& helper) {
+    QProcess& process = *helper.process;
+    if ((process.state() == QProcess::NotRunning || process.waitForFinished(0)) && helper.group > 0)
+        ::kill(-helper.group, SIGKILL);
+}
+
+// Waits on this thread alone until the answer is whole or `until`. The helper reads the whole
+// request before it writes, so the request goes first.
+Outcome waitQuietly(Helper& helper, QByteArray& answer, qint64 bound, const QDeadlineTimer& until) {
+    QProcess& process = *helper.process;
+    while (process.bytesToWrite() > 0 && !until.hasExpired())
+        if (!process.waitForBytesWritten(std::max(1, left(until))))
+            break; // the helper is gone or does not read: its output tells the rest
+    for (;;) {
+        const Outcome outcome = readAvailable(helper, answer, bound);
+        if (outcome != Outcome::Pending || until.hasExpired())
+            return outcome;
+        killOrphans(helper);
+        pollfd ready{helper.output.get(), POLLIN, 0};
+        ::poll(&ready, 1, std::min(left(until), 20));
+    }
+}
+
+// Drops what the learner does while the windows paint during a wait: nothing can be pressed
+// or answered on a screen that is not yet whole. (Held back instead, a press would land on the
+// finished screen, where something else may stand.)
+class InputDropper : public QObject {
+public:
+    InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
+    ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (!event->spontaneous())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+// Waits with the event loop running, until the answer is whole or the deadline: the windows
+// repaint, the clock goes on, the learner's input is dropped.
+Outcome waitPainting(Helper& helper, QByteArray& answer, qint64 bound,
+                     const QDeadlineTimer& deadline) {
+    QEventLoop loop;
+    Outcome outcome = Outcome::Pending;
+    const auto step = [&] {
+        if (outcome == Outcome::Pending)
+            outcome = readAvailable(helper, answer, bound);
+        if (outcome == Outcome::Pending && deadline.hasExpired())
+            outcome = Outcome::OutOfTime;
+        if (outcome != Outcome::Pending)
+            loop.quit();
+    };
+    QSocketNotifier readable(qintptr(helper.output.get()), QSocketNotifier::Read);
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, step);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        killOrphans(helper);
+        step();
+    });
+    tick.start(20);
+    const InputDropper dropper;
+    step();
+    if (outcome == Outcome::Pending)
+        loop.exec();
+    return outcome;
+}
+
+} // namespace
+
+void Descriptor::reset() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+// While a process of the group lives its number is given to no one else; once none does, the
+// number comes round again only after every other process number has been used.
+void Helper::killGroup() {
+    if (group > 0)
+        ::kill(-group, SIGKILL);
+    group = 0;
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->kill();
+    if (!QCoreApplication::instance()) {
+        process->waitForFinished(1000);
+        return;
+    }
+    // Taken down by the system meanwhile: waited for, and deleted, once it is gone.
+    QProcess* dying = process.release();
+    dying->setParent(QCoreApplication::instance());
+    QObject::connect(dying, &QProcess::finished, dying, &QObject::deleteLater);
+}
+
+Helper startHelper(const QString& program, bool ahead) {
+    Helper helper;
+    helper.program = program;
+    helper.process = std::make_unique<QProcess>();
+    QProcess& process = *helper.process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return helper;
+    helper.output = Descriptor(pipeEnds[0]);
+    Descriptor writeEnd(pipeEnds[1]);
+    // In the child, before the helper runs: the answer's pipe as its output, a group of its own,
+    // and an end with the program's.
+    const int fd = writeEnd.get();
+    process.setChildProcessModifier([fd] {
+        dup2(fd, STDOUT_FILENO); // the copy stays open across the exec
+        fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) & ~O_NONBLOCK);
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
+    QStringList arguments;
+    if (ahead)
+        arguments << QString::fromLatin1(protocol::kAheadArgument);
+    process.start(helper.program, arguments);
+    writeEnd.reset(); // the helper's alone now: its end is the end of the output
+    if (process.waitForStarted(kMetafileTimeoutMs))
+        helper.group = pid_t(process.processId());
+    return helper;
+}
+
+Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound) {
+    // Pictures asked for while the windows paint during a wait are waited for quietly: one
+    // loop of events at a time.
+    static bool painting = false;
+    const QDeadlineTimer deadline(kMetafileTimeoutMs);
+    QProcess& process = *helper.process;
+    process.write(request);
+    process.closeWriteChannel(); // once the request is written
+    const bool mayPaint = !painting && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    Outcome outcome =
+        waitQuietly(helper, answer, bound,
+                    mayPaint ? QDeadlineTimer(std::min(left(deadline), kQuietWaitMs)) : deadline);
+    if (outcome == Outcome::Pending && mayPaint) {
+        painting = true;
+        outcome = waitPainting(helper, answer, bound, deadline);
+        painting = false;
+    }
+    return outcome == Outcome::Pending ? Outcome::OutOfTime : outcome;
+}
+
+} // namespace platform::metafile_helper

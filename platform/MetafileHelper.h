@@ -1,0 +1,64 @@
+#pragma once
+// The metafile helper as a process, for the metafile client: started with a pipe of its own
+// for the answer and in a process group of its own, asked for one picture, and killed with
+// everything it started.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <utility>
+
+namespace platform::metafile_helper {
+
+// A descriptor that is closed with its owner.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        reset();
+        m_fd = std::exchange(other.m_fd, -1);
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const { return m_fd; }
+    void reset();
+
+private:
+    int m_fd = -1;
+};
+
+// One started helper. Its process leads a group of its own, so that whatever it starts is
+// killed with it. Its output is a pipe of our own rather than the process object's: the end of
+// the output ends the answer, and the process object would tell that only with the process's
+// own end.
+struct Helper {
+    std::unique_ptr<QProcess> process;
+    QString program;
+    pid_t group = 0; // 0 when it could not be started
+    Descriptor output;
+
+    // Everything left of the group, the helper included.
+    void killGroup();
+};
+
+// Starts the program; with `ahead`, it makes its fonts ready before it reads its request.
+Helper startHelper(const QString& program, bool ahead);
+
+enum class Outcome { Ended, OutOfTime, TooMuch, Pending };
+
+// Sends the request and reads the answer until the helper's output ends (Ended), its time is
+// up (OutOfTime), or it has said more than bound bytes (TooMuch). The helper's own end is not
+// waited for: taking a process down costs more than drawing a picture, and the caller kills
+// the group right after. The wait does not freeze the windows for long: past a short quiet
+// wait they go on painting, the learner's input dropped.
+Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound);
+
+} // namespace platform::metafile_helper
