@@ -3,11 +3,15 @@
 // to the menu between runs, and a reporter that keeps each benchmark's time and counters for
 // the ratios printed at the end.
 
+#include "controls/Guard.h"
+#include "controls/Look.h"
+#include "forms/Startup.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "platform/Cp1251.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 
@@ -44,6 +48,23 @@ inline QStringList tenQuestions(const QString& title, const QString& picture) {
     }
     lines << QStringLiteral("\\к\\") << key;
     return lines;
+}
+
+// Headless, unless a platform is asked for; before the application is made.
+inline void headlessUnlessAsked() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The windows built as at start-up, in the folder that write(path) fills, which becomes the
+// working directory; an error box is counted in errors instead of shown.
+template <class Write>
+void startWindows(QApplication& app, const QString& folder, const Write& write, int& errors) {
+    platform::applyLook(app);
+    platform::setErrorSink([&errors](const QString&) { ++errors; });
+    write(folder);
+    QDir::setCurrent(folder);
+    createForms();
 }
 
 // Back to the menu with an empty store, as "Вернуться в меню" leaves it.

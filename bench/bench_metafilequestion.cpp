@@ -129,16 +129,10 @@ BENCHMARK(BM_EmfQuestion)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    headlessUnlessAsked();
     QApplication app(argc, argv);
-    platform::applyLook(app);
-    platform::setErrorSink([](const QString&) { ++g_errors; });
-
     QTemporaryDir folder;
-    writeFolder(folder.path());
-    QDir::setCurrent(folder.path());
-    createForms();
+    startWindows(app, folder.path(), writeFolder, g_errors);
 
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;

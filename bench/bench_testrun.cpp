@@ -201,16 +201,10 @@ BENCHMARK(BM_HundredTestsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    headlessUnlessAsked();
     QApplication app(argc, argv);
-    platform::applyLook(app);
-    platform::setErrorSink([](const QString&) { ++g_errors; });
-
     QTemporaryDir folder;
-    writeFolder(folder.path());
-    QDir::setCurrent(folder.path());
-    createForms();
+    startWindows(app, folder.path(), writeFolder, g_errors);
     Form1->ListBox1->setCurrentRow(0);
 
     benchmark::Initialize(&argc, argv);
