@@ -7,8 +7,8 @@ set -euo pipefail
 bin=$(cd "${1:-build/bin}" && pwd)
 files=${2:-10000}
 runs=${3:-7}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 "$bin/bench_scan" --make "$work" "$files"
 "$bin/bench_check" --plain "$work" > /dev/null # both sides start from a warm cache
 
@@ -19,15 +19,9 @@ seconds() { # the wall time of a command, in seconds
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# The two sides alternate, so that a busy machine slows both alike.
-check_times="" plain_times=""
-for _ in $(seq "$runs"); do
-    check_times+="$(cd "$work" && seconds "$bin/kelto-check" --json)"$'\n'
-    plain_times+="$(seconds "$bin/bench_check" --plain "$work")"$'\n'
-done
-check_s=$(printf '%s' "$check_times" | median)
-plain_s=$(printf '%s' "$plain_times" | median)
+check() { (cd "$work" && seconds "$bin/kelto-check" --json); }
+plain() { seconds "$bin/bench_check" --plain "$work"; }
+read -r check_s plain_s < <(alternate_medians check plain)
 awk -v c="$check_s" -v p="$plain_s" -v n="$files" -v runs="$runs" 'BEGIN {
     printf "folder: %d test files without default.bmp, median of %d fresh processes each\n", n, runs
     printf "kelto-check: %.4f s\n", c

@@ -15,6 +15,8 @@
 #include "platform/Cp1251.h"
 #include "platform/MetafileClient.h"
 
+#include "WindowBench.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,36 +32,16 @@
 #include <map>
 #include <string>
 
+using namespace windowbench;
+
 namespace {
 
 int g_errors = 0;
 // Long enough for a helper started after the last picture to have made its fonts ready.
 constexpr int kLearnerPauseMs = 400;
 
-void writeLines(const QString& path, const QStringList& lines) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QString& line : lines) {
-        file.write(platform::toCp1251(line).c_str());
-        file.write("\r\n");
-    }
-}
-
-// Ten questions, each with the same picture, so that whichever comes first has it.
 void writeTest(const QString& path, const QString& title, const QString& picture) {
-    QStringList lines{title};
-    QString key;
-    for (int q = 1; q <= 10; ++q) {
-        lines << QStringLiteral("\\в\\") << QStringLiteral("\\и\\") << picture
-              << QStringLiteral("Вопрос номер %1 о том, что изображено на рисунке?").arg(q)
-              << QStringLiteral("\\о\\");
-        for (int k = 1; k <= 4; ++k)
-            lines << QStringLiteral("Ответ %1 на вопрос %2").arg(k).arg(q);
-        key += QString::number((q % 4) + 1);
-    }
-    lines << QStringLiteral("\\к\\") << key;
-    writeLines(path, lines);
+    writeLines(path, tenQuestions(title, picture));
 }
 
 void writeFolder(const QString& dir) {
@@ -81,14 +63,6 @@ void writeFolder(const QString& dir) {
 }
 
 void paintNow() {
-    QCoreApplication::processEvents();
-}
-
-// Back to the menu with an empty store, as "Вернуться в меню" leaves it.
-void backToMenu() {
-    Form2->setTimer1Enabled(false);
-    Form2->hide();
-    Form3->Button1Click();
     QCoreApplication::processEvents();
 }
 
@@ -152,30 +126,13 @@ BENCHMARK(BM_EmfQuestion)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    headlessUnlessAsked();
     QApplication app(argc, argv);
-    platform::applyLook(app);
-    platform::setErrorSink([](const QString&) { ++g_errors; });
-
     QTemporaryDir folder;
-    writeFolder(folder.path());
-    QDir::setCurrent(folder.path());
-    createForms();
+    startWindows(app, folder.path(), writeFolder, g_errors);
 
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;

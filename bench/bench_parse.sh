@@ -7,14 +7,13 @@ set -euo pipefail
 bin=${1:-build/bin}
 megabytes=${2:-100}
 runs=${3:-7}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 file="$work/big.klt"
 "$bin/bench_parse" --make "$file" "$megabytes"
 size_kb=$(( $(stat -c %s "$file") / 1024 ))
 cat "$file" > /dev/null # both sides start from the page cache
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # The two sides alternate, so that a busy machine slows both alike.
 load_times="" split_times="" load_peak=0 load_growth=0
 for _ in $(seq "$runs"); do

@@ -6,22 +6,20 @@ set -euo pipefail
 bin=${1:-build/bin}
 files=${2:-10000}
 runs=${3:-7}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 "$bin/bench_scan" --make "$work" "$files"
 "$bin/bench_scan" --once plain "$work" > /dev/null # both sides start from a warm cache
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# The two sides alternate, so that a busy machine slows both alike.
-scan_times="" plain_times=""
-for _ in $(seq "$runs"); do
-    read -r seconds _ < <("$bin/bench_scan" --once scan "$work")
-    scan_times+="$seconds"$'\n'
-    read -r seconds _ < <("$bin/bench_scan" --once plain "$work")
-    plain_times+="$seconds"$'\n'
-done
-scan_s=$(printf '%s' "$scan_times" | median)
-plain_s=$(printf '%s' "$plain_times" | median)
+# A side's seconds: the first field of what the program prints.
+side() {
+    local seconds _
+    read -r seconds _ < <("$bin/bench_scan" --once "$1" "$work")
+    echo "$seconds"
+}
+scan() { side scan; }
+plain() { side plain; }
+read -r scan_s plain_s < <(alternate_medians scan plain)
 awk -v s="$scan_s" -v p="$plain_s" -v n="$files" -v runs="$runs" 'BEGIN {
     printf "folder: %d test files, median of %d fresh processes each\n", n, runs
     printf "topic scan:  %.4f s\n", s

@@ -17,6 +17,8 @@
 #include "platform/Cp1251.h"
 #include "platform/Picture.h"
 
+#include "WindowBench.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -32,35 +34,16 @@
 #include <string>
 #include <unistd.h>
 
+using namespace windowbench;
+
 namespace {
 
 int g_errors = 0;
 
-void writeLines(const QString& path, const QStringList& lines) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    for (const QString& line : lines) {
-        file.write(platform::toCp1251(line).c_str());
-        file.write("\r\n");
-    }
-}
-
 // Ten questions, each with the same bitmap, so that whichever comes first has a picture.
 void writeFolder(const QString& dir) {
-    QStringList lines{QStringLiteral("Замер")};
-    QString key;
-    for (int q = 1; q <= 10; ++q) {
-        lines << QStringLiteral("\\в\\") << QStringLiteral("\\и\\")
-              << QStringLiteral("kartinka.bmp")
-              << QStringLiteral("Вопрос номер %1 о том, что изображено на рисунке?").arg(q)
-              << QStringLiteral("\\о\\");
-        for (int k = 1; k <= 4; ++k)
-            lines << QStringLiteral("Ответ %1 на вопрос %2").arg(k).arg(q);
-        key += QString::number((q % 4) + 1);
-    }
-    lines << QStringLiteral("\\к\\") << key;
-    writeLines(dir + QStringLiteral("/zamer.klt"), lines);
+    writeLines(dir + QStringLiteral("/zamer.klt"),
+               tenQuestions(QStringLiteral("Замер"), QStringLiteral("kartinka.bmp")));
     writeLines(dir + QStringLiteral("/kelto.ref"), {QStringLiteral("Справка")});
 
     QImage picture(320, 240, QImage::Format_RGB888);
@@ -73,14 +56,6 @@ void writeFolder(const QString& dir) {
 
 // Lets the window's first paint happen: the expose after the show paints it once.
 void paintNow(QWidget*) {
-    QCoreApplication::processEvents();
-}
-
-// Back to the menu with an empty store, as "Вернуться в меню" leaves it.
-void backToMenu() {
-    Form2->setTimer1Enabled(false);
-    Form2->hide();
-    Form3->Button1Click();
     QCoreApplication::processEvents();
 }
 
@@ -223,33 +198,13 @@ void BM_HundredTestsMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_HundredTestsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            for (const auto& [name, counter] : run.counters)
-                counters[name] = counter.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-    std::map<std::string, double> counters;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    headlessUnlessAsked();
     QApplication app(argc, argv);
-    platform::applyLook(app);
-    platform::setErrorSink([](const QString&) { ++g_errors; });
-
     QTemporaryDir folder;
-    writeFolder(folder.path());
-    QDir::setCurrent(folder.path());
-    createForms();
+    startWindows(app, folder.path(), writeFolder, g_errors);
     Form1->ListBox1->setCurrentRow(0);
 
     benchmark::Initialize(&argc, argv);

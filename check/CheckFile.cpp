@@ -19,20 +19,12 @@ namespace check {
 
 namespace {
 
-std::vector<std::string> copiedLines(const platform::StringList& list) {
-    std::vector<std::string> lines;
-    lines.reserve(size_t(list.count()));
-    for (std::string_view line : list.lines())
-        lines.emplace_back(line);
-    return lines;
-}
-
 std::vector<QuestionReport> questionReports(const quiz::QuestionStore& store, int count) {
     std::vector<QuestionReport> questions;
     for (int q = 1; q <= count; ++q) {
         const quiz::kltRec& record = store[size_t(q)];
         questions.push_back(
-            {copiedLines(record.Question), copiedLines(record.Answers), record.Picture});
+            {record.Question.copiedLines(), record.Answers.copiedLines(), record.Picture});
     }
     return questions;
 }
@@ -147,12 +139,7 @@ void checkInto(FileReport& report, const std::string& nativePath,
 } // namespace
 
 bool FileReport::clean() const {
-    if (error)
-        return false;
-    for (const Note& note : notes)
-        if (note.errorBox)
-            return false;
-    return true;
+    return cleanReport(error, notes);
 }
 
 QString outOfMemoryMessage() {

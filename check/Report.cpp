@@ -28,12 +28,7 @@ QString noteLine(const Note& note) {
 } // namespace
 
 bool FolderReport::clean() const {
-    if (error)
-        return false;
-    for (const Note& note : notes)
-        if (note.errorBox)
-            return false;
-    return true;
+    return cleanReport(error, notes);
 }
 
 FolderReport checkFolder(const QString& shownName, int topicCount) {

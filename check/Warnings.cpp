@@ -10,6 +10,15 @@
 
 namespace check {
 
+bool cleanReport(const std::optional<QString>& error, const std::vector<Note>& notes) {
+    if (error)
+        return false;
+    for (const Note& note : notes)
+        if (note.errorBox)
+            return false;
+    return true;
+}
+
 namespace {
 
 // How a picture name fares in a folder: nothing when it loads, else the failure.

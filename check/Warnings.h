@@ -23,6 +23,9 @@ struct Note {
     QString advice; // what to do, for the readable report (may be empty)
 };
 
+// Whether a report is clean: no error, and no note that the program would show as an error box.
+bool cleanReport(const std::optional<QString>& error, const std::vector<Note>& notes);
+
 // A file the menu would not list because its name does not end in ".klt".
 std::optional<QString> nameWarning(std::string_view nativeName);
 

@@ -1,4 +1,5 @@
 #include "controls/Look.h"
+#include "controls/Fonts.h"
 #include "graphics/Colors.h"
 
 #include <QApplication>
@@ -8,8 +9,8 @@
 namespace platform {
 
 void applyLook(QApplication& app) {
-    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(controls::kCourierNew, QStringLiteral("Liberation Mono"));
+    QFont::insertSubstitution(controls::kMsSansSerif, QStringLiteral("Liberation Sans"));
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
         app.setStyle(style);
 
@@ -32,7 +33,7 @@ void applyLook(QApplication& app) {
     palette.setColor(QPalette::Disabled, QPalette::Text, toQColor(clGrayText));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, toQColor(clGrayText));
     app.setPalette(palette);
-    app.setFont(makeFont(QStringLiteral("MS Sans Serif"), 11));
+    app.setFont(controls::windowFont());
 }
 
 QFont makeFont(const QString& family, int pixelHeight, bool bold) {

@@ -1,6 +1,7 @@
 #include "controls/crGauge.h"
 #include "controls/Accessibility.h"
 #include "controls/GuardedPaint.h"
+#include "controls/PropertySetter.h"
 #include "graphics/Canvas.h"
 
 #include <QAccessible>
@@ -20,51 +21,27 @@ TcrGauge::TcrGauge(QWidget* parent)
 }
 
 void TcrGauge::setKind(TGaugeKind kind) {
-    if (m_kind == kind)
-        return;
-    m_kind = kind;
-    update();
-    emit kindChanged(m_kind);
+    controls::assignAndRepaint(this, m_kind, kind, &TcrGauge::kindChanged);
 }
 
 void TcrGauge::setShowText(bool show) {
-    if (m_showText == show)
-        return;
-    m_showText = show;
-    update();
-    emit showTextChanged(m_showText);
+    controls::assignAndRepaint(this, m_showText, show, &TcrGauge::showTextChanged);
 }
 
 void TcrGauge::setBorderStyle(TGaugeBorderStyle style) {
-    if (m_borderStyle == style)
-        return;
-    m_borderStyle = style;
-    update();
-    emit borderStyleChanged(m_borderStyle);
+    controls::assignAndRepaint(this, m_borderStyle, style, &TcrGauge::borderStyleChanged);
 }
 
 void TcrGauge::setForeColor(TColor color) {
-    if (m_foreColor == color)
-        return;
-    m_foreColor = color;
-    update();
-    emit foreColorChanged(m_foreColor);
+    controls::assignAndRepaint(this, m_foreColor, color, &TcrGauge::foreColorChanged);
 }
 
 void TcrGauge::setBackColor(TColor color) {
-    if (m_backColor == color)
-        return;
-    m_backColor = color;
-    update();
-    emit backColorChanged(m_backColor);
+    controls::assignAndRepaint(this, m_backColor, color, &TcrGauge::backColorChanged);
 }
 
 void TcrGauge::setColor(TColor color) {
-    if (m_color == color)
-        return;
-    m_color = color;
-    update();
-    emit colorChanged(m_color);
+    controls::assignAndRepaint(this, m_color, color, &TcrGauge::colorChanged);
 }
 
 // A new range keeps the progress inside it, so that the percentage stays within 0..100.
@@ -136,47 +113,40 @@ QPoint TcrGauge::pieStartPoint(int percent, int mx, int my) {
 }
 
 void TcrGauge::paint(QPainter& painter) const {
-    const int w = width();
-    const int h = height();
-    if (w <= 0 || h <= 0)
-        return;
-    TBitmap bitmap(w, h);
-    TCanvas& canvas = bitmap.canvas();
-    TRect box{0, 0, w, h};
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = m_color;
-    // The whole bitmap takes the control's colour; a single border is not drawn.
-    canvas.FillRect(box);
-    if (m_kind == gkPie) {
-        int boxWidth = box.width();
-        int boxHeight = box.height();
-        if (m_borderStyle == TGaugeBorderStyle::bsSingle) {
-            InflateRect(box, -1, -1);
-            boxWidth = box.width() + 1;
-            boxHeight = box.height() + 1;
+    controls::paintThroughBitmap(*this, painter, [this](TCanvas& canvas, int w, int h) {
+        TRect box{0, 0, w, h};
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = m_color;
+        // The whole bitmap takes the control's colour; a single border is not drawn.
+        canvas.FillRect(box);
+        if (m_kind == gkPie) {
+            int boxWidth = box.width();
+            int boxHeight = box.height();
+            if (m_borderStyle == TGaugeBorderStyle::bsSingle) {
+                InflateRect(box, -1, -1);
+                boxWidth = box.width() + 1;
+                boxHeight = box.height() + 1;
+            }
+            canvas.Brush.Color = m_backColor;
+            canvas.Pen.Color = m_foreColor;
+            canvas.Pen.Width = 1;
+            canvas.Ellipse(box.Left, box.Top, boxWidth, boxHeight);
+            const int percent = progressPercent();
+            if (percent > 0) {
+                canvas.Brush.Color = m_foreColor;
+                const int mx = boxWidth / 2;
+                const int my = boxHeight / 2;
+                const QPoint start = pieStartPoint(percent, mx, my);
+                canvas.Pie(box.Left, box.Top, boxWidth, boxHeight, start.x(), start.y(), mx, 0);
+            }
+            // The black ring over the whole control. Drawn before the copy rather than after it:
+            // both are opaque, so the pixels are the same, and the surface takes one copy only.
+            canvas.Pen.Color = clBlack;
+            canvas.Pen.Width = 1;
+            canvas.Brush.Style = bsClear;
+            canvas.Ellipse(0, 0, w, h);
         }
-        canvas.Brush.Color = m_backColor;
-        canvas.Pen.Color = m_foreColor;
-        canvas.Pen.Width = 1;
-        canvas.Ellipse(box.Left, box.Top, boxWidth, boxHeight);
-        const int percent = progressPercent();
-        if (percent > 0) {
-            canvas.Brush.Color = m_foreColor;
-            const int mx = boxWidth / 2;
-            const int my = boxHeight / 2;
-            const QPoint start = pieStartPoint(percent, mx, my);
-            canvas.Pie(box.Left, box.Top, boxWidth, boxHeight, start.x(), start.y(), mx, 0);
-        }
-        // The black ring over the whole control. Drawn before the copy rather than after it:
-        // both are opaque, so the pixels are the same, and the surface takes one copy only.
-        canvas.Pen.Color = clBlack;
-        canvas.Pen.Width = 1;
-        canvas.Brush.Style = bsClear;
-        canvas.Ellipse(0, 0, w, h);
-    }
-
-    TCanvas surface(painter);
-    surface.Draw(0, 0, bitmap);
+    });
 }
 
 void TcrGauge::paintEvent(QPaintEvent*) {

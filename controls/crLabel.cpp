@@ -1,7 +1,10 @@
 #include "controls/crLabel.h"
+
 #include "controls/Accessibility.h"
+#include "controls/Fonts.h"
 #include "controls/GuardedPaint.h"
 #include "controls/Look.h"
+#include "controls/PropertySetter.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -16,7 +19,7 @@ constexpr int CaptionBufferLength = 255;
 
 TcrLabel::TcrLabel(QWidget* parent)
     : QWidget(parent)
-    , m_font(makeFont(QStringLiteral("MS Sans Serif"), 11)) {
+    , m_font(controls::windowFont()) {
     registerAccessible(staticMetaObject, [](QObject* control) {
         auto* label = static_cast<TcrLabel*>(control);
         return textAccessible(label, [label] { return label->displayedText(); });
@@ -54,19 +57,11 @@ void TcrLabel::setFontColor(TColor color) {
 }
 
 void TcrLabel::setColor(TColor color) {
-    if (m_color == color)
-        return;
-    m_color = color;
-    update();
-    emit colorChanged(m_color);
+    controls::assignAndRepaint(this, m_color, color, &TcrLabel::colorChanged);
 }
 
 void TcrLabel::setAlignment(TAlignment alignment) {
-    if (m_alignment == alignment)
-        return;
-    m_alignment = alignment;
-    update();
-    emit alignmentChanged(m_alignment);
+    controls::assignAndRepaint(this, m_alignment, alignment, &TcrLabel::alignmentChanged);
 }
 
 void TcrLabel::setAutoSize(bool autoSize) {
@@ -79,11 +74,7 @@ void TcrLabel::setAutoSize(bool autoSize) {
 }
 
 void TcrLabel::setTransparent(bool transparent) {
-    if (m_transparent == transparent)
-        return;
-    m_transparent = transparent;
-    update();
-    emit transparentChanged(m_transparent);
+    controls::assignAndRepaint(this, m_transparent, transparent, &TcrLabel::transparentChanged);
 }
 
 void TcrLabel::setWordWrap(bool wordWrap) {
@@ -106,27 +97,15 @@ void TcrLabel::setShowAccelChar(bool show) {
 }
 
 void TcrLabel::setShadowColor(TColor color) {
-    if (m_shadowColor == color)
-        return;
-    m_shadowColor = color;
-    update();
-    emit shadowColorChanged(m_shadowColor);
+    controls::assignAndRepaint(this, m_shadowColor, color, &TcrLabel::shadowColorChanged);
 }
 
 void TcrLabel::setShadowDepth(int depth) {
-    if (m_shadowDepth == depth)
-        return;
-    m_shadowDepth = depth;
-    update();
-    emit shadowDepthChanged(m_shadowDepth);
+    controls::assignAndRepaint(this, m_shadowDepth, depth, &TcrLabel::shadowDepthChanged);
 }
 
 void TcrLabel::setTextStyle(TTextStyle style) {
-    if (m_textStyle == style)
-        return;
-    m_textStyle = style;
-    update();
-    emit textStyleChanged(m_textStyle);
+    controls::assignAndRepaint(this, m_textStyle, style, &TcrLabel::textStyleChanged);
 }
 
 QString TcrLabel::displayedText() const {

@@ -1,6 +1,7 @@
 #include "controls/crprgbar.h"
 #include "controls/Accessibility.h"
 #include "controls/GuardedPaint.h"
+#include "controls/PropertySetter.h"
 #include "graphics/Canvas.h"
 
 #include <QAccessible>
@@ -30,11 +31,8 @@ TcrProgressBar::TcrProgressBar(QWidget* parent)
 }
 
 void TcrProgressBar::setOrientation(TOrientation orientation) {
-    if (m_orientation == orientation)
-        return;
-    m_orientation = orientation;
-    update();
-    emit orientationChanged(m_orientation);
+    controls::assignAndRepaint(this, m_orientation, orientation,
+                               &TcrProgressBar::orientationChanged);
 }
 
 // The equality test is made on the written value, before clamping: writing 150 while the bar
@@ -57,11 +55,7 @@ void TcrProgressBar::setPercent(int percent) {
 }
 
 void TcrProgressBar::setColor(TColor color) {
-    if (m_color == color)
-        return;
-    m_color = color;
-    update();
-    emit colorChanged(m_color);
+    controls::assignAndRepaint(this, m_color, color, &TcrProgressBar::colorChanged);
 }
 
 void TcrProgressBar::setStep(int step) {
@@ -106,69 +100,62 @@ void TcrProgressBar::resizeEvent(QResizeEvent* event) {
 }
 
 void TcrProgressBar::paint(QPainter& painter) const {
-    const int w = width();
-    const int h = height();
-    if (w <= 0 || h <= 0)
-        return;
-    TBitmap bitmap(w, h);
-    TCanvas& canvas = bitmap.canvas();
-    const TRect r{0, 0, w, h};
+    controls::paintThroughBitmap(*this, painter, [this](TCanvas& canvas, int w, int h) {
+        const TRect r{0, 0, w, h};
 
-    canvas.Brush.Style = bsSolid;
-    canvas.Brush.Color = clBtnFace;
-    canvas.FillRect(r);
+        canvas.Brush.Style = bsSolid;
+        canvas.Brush.Color = clBtnFace;
+        canvas.FillRect(r);
 
-    // A sunken frame: light along the bottom and right, dark along the top and left.
-    canvas.Pen.Color = clBtnHighlight;
-    canvas.MoveTo(r.Left, r.Bottom - 1);
-    canvas.LineTo(r.Right - 1, r.Bottom - 1);
-    canvas.LineTo(r.Right - 1, r.Top);
-    canvas.Pen.Color = clBtnShadow;
-    canvas.LineTo(r.Left, r.Top);
-    canvas.LineTo(r.Left, r.Bottom - 1);
+        // A sunken frame: light along the bottom and right, dark along the top and left.
+        canvas.Pen.Color = clBtnHighlight;
+        canvas.MoveTo(r.Left, r.Bottom - 1);
+        canvas.LineTo(r.Right - 1, r.Bottom - 1);
+        canvas.LineTo(r.Right - 1, r.Top);
+        canvas.Pen.Color = clBtnShadow;
+        canvas.LineTo(r.Left, r.Top);
+        canvas.LineTo(r.Left, r.Bottom - 1);
 
-    // The margin as it fits this size. The stored one is lowered on a resize, so the two differ
-    // only while a resize has not reached the bar yet.
-    const int border = fittedBorder(m_borderSize, w, h);
-    TRect inner = r;
-    InflateRect(inner, -(border + 1), -(border + 1));
+        // The margin as it fits this size. The stored one is lowered on a resize, so the two differ
+        // only while a resize has not reached the bar yet.
+        const int border = fittedBorder(m_borderSize, w, h);
+        TRect inner = r;
+        InflateRect(inner, -(border + 1), -(border + 1));
 
-    // The blocks stay inside the inner rectangle: a bar too small for one draws none, rather
-    // than drawing over its frame.
-    if (inner.width() > 0 && inner.height() > 0) {
-        canvas.Pen.Color = m_color;
-        int n = m_step;
-        if (m_orientation == orHorizontal) {
-            const int fill = inner.width() * m_percent / 100;
-            int x = inner.Left;
-            while (x < inner.Left + fill) {
-                canvas.MoveTo(x, inner.Top);
-                canvas.LineTo(x, inner.Bottom);
-                ++x;
-                --n;
-                if (n == 0) { // one column left empty between blocks
+        // The blocks stay inside the inner rectangle: a bar too small for one draws none, rather
+        // than drawing over its frame.
+        if (inner.width() > 0 && inner.height() > 0) {
+            canvas.Pen.Color = m_color;
+            int n = m_step;
+            if (m_orientation == orHorizontal) {
+                const int fill = inner.width() * m_percent / 100;
+                int x = inner.Left;
+                while (x < inner.Left + fill) {
+                    canvas.MoveTo(x, inner.Top);
+                    canvas.LineTo(x, inner.Bottom);
                     ++x;
-                    n = m_step;
+                    --n;
+                    if (n == 0) { // one column left empty between blocks
+                        ++x;
+                        n = m_step;
+                    }
                 }
-            }
-        } else {
-            const int fill = inner.height() * m_percent / 100;
-            int y = inner.Bottom - 1;
-            while (y > inner.Bottom - 1 - fill) {
-                canvas.MoveTo(inner.Left, y);
-                canvas.LineTo(inner.Right, y);
-                --y;
-                --n;
-                if (n == 0) {
+            } else {
+                const int fill = inner.height() * m_percent / 100;
+                int y = inner.Bottom - 1;
+                while (y > inner.Bottom - 1 - fill) {
+                    canvas.MoveTo(inner.Left, y);
+                    canvas.LineTo(inner.Right, y);
                     --y;
-                    n = m_step;
+                    --n;
+                    if (n == 0) {
+                        --y;
+                        n = m_step;
+                    }
                 }
             }
         }
-    }
-
-    TCanvas surface(painter);
-    surface.Draw(0, 0, bitmap);
+    });
 }
 
 void TcrProgressBar::paintEvent(QPaintEvent*) {

@@ -100,10 +100,10 @@ void TestRun::StartTest(int count, const std::string& keyLine) {
 
 void TestRun::showFeedback(bool right, int key) {
     if (right)
-        m_feedback->setVerdict(platform::clGreen, platform::clLime,
-                               QStringLiteral("Ответ правильный."), QStringLiteral("Поздравляю!"));
+        m_feedback->setVerdict(platform::clGreen, platform::clLime, quiz::rightVerdict(),
+                               quiz::praiseLine());
     else
-        m_feedback->setVerdict(platform::clMaroon, platform::clRed, QStringLiteral("Неправильно!"),
+        m_feedback->setVerdict(platform::clMaroon, platform::clRed, quiz::wrongVerdict(),
                                quiz::rightAnswerLine(key));
     // The question window's Continue goes on once the learner has pressed "Ok".
     m_feedback->exec();
@@ -114,7 +114,7 @@ void TestRun::ShowResults() {
     m_results->fillResults(m_question->Edit1->text());
     m_question->hide();
     m_results->show();
-    m_question->Edit1->setText(QStringLiteral("00:00:00"));
+    m_question->Edit1->setText(quiz::clockText(0, 0, 0));
 }
 
 void TestRun::ShowReviewQuestion(int n) {

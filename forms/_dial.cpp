@@ -2,6 +2,7 @@
 
 #include "controls/Accessibility.h"
 #include "controls/BitBtn.h"
+#include "controls/Fonts.h"
 #include "controls/Guard.h"
 #include "controls/Look.h"
 #include "controls/TopLineBevel.h"
@@ -19,7 +20,7 @@ TcrLabel* verdictLine(QWidget* parent, int top) {
     label->setAutoSize(false);
     label->setGeometry(4, top, 233, 22);
     label->setAlignment(TAlignment::taCenter);
-    label->setLabelFont(platform::makeFont(QStringLiteral("Courier New"), 19, true));
+    label->setLabelFont(controls::courierFont(19, true));
     label->setTransparent(true);
     label->setShadowDepth(1);
     label->setTextStyle(tsShadow);
@@ -34,7 +35,7 @@ TForm4::TForm4(QWidget* parent)
                           Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Результат"));
     setFixedSize(241, 133);
-    setFont(platform::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(controls::windowFont());
     setModal(true);
 
     crLabel1 = verdictLine(this, 20);

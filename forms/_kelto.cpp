@@ -2,6 +2,7 @@
 
 #include "controls/Accessibility.h"
 #include "controls/BitBtn.h"
+#include "controls/Fonts.h"
 #include "controls/Guard.h"
 #include "controls/Look.h"
 #include "controls/TImage.h"
@@ -10,12 +11,14 @@
 #include "controls/WindowPlacement.h"
 #include "controls/crLabel.h"
 #include "controls/crprgbar.h"
+#include "forms/DesignerNames.h"
 #include "forms/OptionKeys.h"
 #include "forms/RunState.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "quiz/Clock.h"
+#include "quiz/Parser.h"
 #include "quiz/Scoring.h"
 #include "quiz/TestState.h"
 #include "quiz/Texts.h"
@@ -36,8 +39,6 @@ using platform::TColor;
 
 namespace {
 
-const QString kCourier = QStringLiteral("Courier New");
-
 // An option answers a click anywhere on its strip, not only on its mark and caption.
 class OptionButton : public QRadioButton {
 public:
@@ -47,24 +48,16 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-QString joinedLines(const platform::StringList& list) {
-    QStringList lines;
-    lines.reserve(list.count());
-    for (std::string_view line : list.lines())
-        lines << platform::fromCp1251(line);
-    return lines.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 TForm2::TForm2(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setFixedSize(609, 382);
-    setFont(platform::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(controls::windowFont());
 
     crLabel1 = new TcrLabel(this);
     crLabel1->move(8, 4);
-    crLabel1->setLabelFont(platform::makeFont(kCourier, 19, true));
+    crLabel1->setLabelFont(controls::courierFont(19, true));
     crLabel1->setFontColor(platform::clNavy);
     crLabel1->setShadowColor(platform::clGray);
     crLabel1->setShadowDepth(1);
@@ -74,7 +67,7 @@ TForm2::TForm2(QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(504, 4, 101, 24);
     Edit1->setReadOnly(true);
-    Edit1->setFont(platform::makeFont(kCourier, 13, true));
+    Edit1->setFont(controls::courierFont(13, true));
     QPalette editPalette = Edit1->palette();
     editPalette.setColor(QPalette::Base, platform::toQColor(platform::clBtnFace));
     Edit1->setPalette(editPalette);
@@ -89,7 +82,7 @@ TForm2::TForm2(QWidget* parent)
     Memo1->setFocusPolicy(Qt::StrongFocus);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setFont(platform::makeFont(kCourier, 15));
+    Memo1->setFont(controls::courierFont(15));
     Memo1->setPlainText(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Вопрос"));
 
@@ -112,12 +105,12 @@ TForm2::TForm2(QWidget* parent)
         const int top = 248 + 24 * (k - 1);
         auto* number = new QLabel(QStringLiteral("%1.").arg(k), this);
         number->setGeometry(8, top, 16, 16);
-        number->setFont(platform::makeFont(kCourier, 13));
+        number->setFont(controls::courierFont(13));
         numbers[size_t(k - 1)] = number;
 
         QRadioButton* option = new OptionButton(this);
         option->setGeometry(28, top, 577, 17);
-        option->setFont(platform::makeFont(kCourier, 13));
+        option->setFont(controls::courierFont(13));
         // The option's colour fills its whole strip (the review marks options this way).
         option->setBackgroundRole(QPalette::Window);
         option->setAutoFillBackground(true);
@@ -127,14 +120,8 @@ TForm2::TForm2(QWidget* parent)
         m_optionColors[size_t(k - 1)] = platform::clBtnFace - 1; // forces the first write
         setOptionColor(k, platform::clBtnFace);
     }
-    Label1 = numbers[0];
-    Label2 = numbers[1];
-    Label3 = numbers[2];
-    Label4 = numbers[3];
-    RadioButton1 = m_options[0];
-    RadioButton2 = m_options[1];
-    RadioButton3 = m_options[2];
-    RadioButton4 = m_options[3];
+    giveDesignerNames(numbers, {&Label1, &Label2, &Label3, &Label4});
+    giveDesignerNames(m_options, {&RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4});
     // A mark by any means (a click, the keyboard, a screen reader's toggle) runs the handler;
     // an unmark, which only the program does, runs none.
     const auto onMark = [this](void (TForm2::*handler)()) {
@@ -283,14 +270,14 @@ void TForm2::LoadImage(int n) {
     } catch (const platform::EInvalidGraphic&) {
     } catch (const platform::EInOutError&) {
     }
-    Image1->setPicture(platform::loadPicture("default.bmp"));
+    Image1->setPicture(platform::loadPicture(quiz::kDefaultPicture));
 }
 
 void TForm2::ShowQuestion(int p) {
     const quiz::kltRec& record = quiz::Questions[size_t(quiz::Order[size_t(p)])];
     std::vector<std::exception_ptr> failures;
 
-    Memo1->setPlainText(joinedLines(record.Question));
+    Memo1->setPlainText(platform::fromCp1251Lines(record.Question));
 
     try {
         LoadImage(p);
@@ -298,7 +285,7 @@ void TForm2::ShowQuestion(int p) {
         failures.push_back(std::current_exception());
         // The picture of the previous question must not stand beside this one's text.
         try {
-            Image1->setPicture(platform::loadPicture("default.bmp"));
+            Image1->setPicture(platform::loadPicture(quiz::kDefaultPicture));
         } catch (const std::exception&) {
             Image1->setPicture(QImage());
         }

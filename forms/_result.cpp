@@ -1,6 +1,7 @@
 #include "forms/_result.h"
 
 #include "controls/BitBtn.h"
+#include "controls/Fonts.h"
 #include "controls/Guard.h"
 #include "controls/Look.h"
 #include "controls/TopLineBevel.h"
@@ -8,6 +9,7 @@
 #include "controls/WindowPlacement.h"
 #include "controls/crGauge.h"
 #include "controls/crLabel.h"
+#include "forms/DesignerNames.h"
 #include "quiz/Scoring.h"
 #include "quiz/TestState.h"
 #include "quiz/Texts.h"
@@ -24,7 +26,7 @@ TcrLabel* resultLabel(QWidget* parent, int left, int top, int pixelHeight, TColo
                       TColor shadow, int depth, const QString& caption) {
     auto* label = new TcrLabel(parent);
     label->move(left, top);
-    label->setLabelFont(platform::makeFont(QStringLiteral("Courier New"), pixelHeight, true));
+    label->setLabelFont(controls::courierFont(pixelHeight, true));
     label->setTransparent(true);
     label->setTextStyle(tsShadow);
     label->setFontColor(font);
@@ -45,7 +47,7 @@ TForm3::TForm3(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QStringLiteral("Результаты проверки"));
     setFixedSize(552, 249);
-    setFont(platform::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    setFont(controls::windowFont());
 
     const QString dash = QStringLiteral("-");
     crLabel1 = resultLabel(this, 8, 12, 19, platform::clGreen, platform::clLime, 1, dash);
@@ -68,7 +70,7 @@ TForm3::TForm3(QWidget* parent)
     crGauge1->setBorderStyle(TGaugeBorderStyle::bsNone);
     crGauge1->setForeColor(platform::clLime);
     crGauge1->setBackColor(platform::clRed);
-    crGauge1->setFont(platform::makeFont(QStringLiteral("Courier New"), 19, true));
+    crGauge1->setFont(controls::courierFont(19, true));
     crGauge1->setProgress(70);
     crGauge1->setAccessibleName(QStringLiteral("Правильных ответов"));
 
@@ -102,16 +104,8 @@ TForm3::TForm3(QWidget* parent)
                 platform::guard([this, handler] { (this->*handler)(); }));
         m_review[size_t(n - 1)] = button;
     }
-    BitBtn2 = m_review[0];
-    BitBtn3 = m_review[1];
-    BitBtn4 = m_review[2];
-    BitBtn5 = m_review[3];
-    BitBtn6 = m_review[4];
-    BitBtn7 = m_review[5];
-    BitBtn8 = m_review[6];
-    BitBtn9 = m_review[7];
-    BitBtn10 = m_review[8];
-    BitBtn11 = m_review[9];
+    giveDesignerNames(m_review, {&BitBtn2, &BitBtn3, &BitBtn4, &BitBtn5, &BitBtn6, &BitBtn7,
+                                 &BitBtn8, &BitBtn9, &BitBtn10, &BitBtn11});
 
     setTabOrder(BitBtn1, BitBtn2);
     for (int n = 1; n < 10; ++n)
@@ -148,9 +142,8 @@ void TForm3::markReviewButton(int n, bool right) {
 }
 
 void TForm3::describeReviewButton(int n, bool right) {
-    reviewButton(n)->setAccessibleName(
-        quiz::reviewHeader(n) + QLatin1Char(' ') +
-        (right ? QStringLiteral("Ответ правильный.") : QStringLiteral("Неправильно!")));
+    reviewButton(n)->setAccessibleName(quiz::reviewHeader(n) + QLatin1Char(' ') +
+                                       (right ? quiz::rightVerdict() : quiz::wrongVerdict()));
 }
 
 void TForm3::fillResults(const QString& timeText) {

@@ -1,6 +1,7 @@
 #include "forms/_sprav.h"
 
 #include "controls/Accessibility.h"
+#include "controls/Fonts.h"
 #include "controls/Guard.h"
 #include "controls/Look.h"
 #include "controls/WindowFrame.h"
@@ -63,7 +64,7 @@ TForm5::TForm5(QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setContextMenuPolicy(Qt::NoContextMenu);
-    Memo1->setFont(platform::makeFont(QStringLiteral("Courier New"), 12));
+    Memo1->setFont(controls::courierFont(12));
     QPalette memoPalette = Memo1->palette();
     memoPalette.setColor(QPalette::Base, platform::toQColor(platform::clBtnFace));
     memoPalette.setColor(QPalette::Text, platform::toQColor(platform::clWindowText));
@@ -84,15 +85,7 @@ void TForm5::FormCreate() {
     const QString fileName = QStringLiteral("kelto.ref");
     // Help files copied from Windows disks often carry an upper-case name.
     platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
-    switch (file.failure()) {
-    case platform::InputFile::Failure::None:
-        break;
-    case platform::InputFile::Failure::Open:
-    case platform::InputFile::Failure::Folder:
-        throw platform::EFOpenError(fileName);
-    case platform::InputFile::Failure::NotRegular:
-        file.throwInOutError(fileName);
-    }
+    file.requireRegular(fileName);
     // The capacity holds on the bytes read, not on the size the file claims.
     QByteArray bytes;
     try {
@@ -110,11 +103,7 @@ void TForm5::FormCreate() {
     platform::StringList lines;
     lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
     bytes = QByteArray();
-    QStringList text;
-    text.reserve(lines.count());
-    for (std::string_view line : lines.lines())
-        text.append(platform::fromCp1251(line));
-    fillMemo(text.join(QLatin1Char('\n')));
+    fillMemo(platform::fromCp1251Lines(lines));
 }
 
 void TForm5::fillMemo(const QString& text) {

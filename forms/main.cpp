@@ -1,6 +1,7 @@
 #include "forms/main.h"
 
 #include "controls/BitBtn.h"
+#include "controls/Fonts.h"
 #include "controls/Guard.h"
 #include "controls/Look.h"
 #include "controls/TopLineBevel.h"
@@ -51,8 +52,8 @@ platform::TBitBtn* makeButton(QWidget* parent, const char* name, platform::TBitB
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Проверка знаний"));
-    setFont(platform::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    setWindowTitle(platform::applicationTitle());
+    setFont(controls::windowFont());
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::WindowText, platform::toQColor(platform::clBlack));
     setPalette(windowPalette);
@@ -61,7 +62,7 @@ TForm1::TForm1(QWidget* parent)
     crLabel1 = new TcrLabel(this);
     crLabel1->setObjectName(QStringLiteral("crLabel1"));
     crLabel1->setGeometry(222, 4, 132, 22);
-    crLabel1->setLabelFont(platform::makeFont(QStringLiteral("Courier New"), 19, true));
+    crLabel1->setLabelFont(controls::courierFont(19, true));
     crLabel1->setFontColor(platform::clNavy);
     crLabel1->setShadowColor(platform::clGray);
     crLabel1->setShadowDepth(1);
@@ -71,7 +72,7 @@ TForm1::TForm1(QWidget* parent)
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(4, 32, 565, 145);
-    ListBox1->setFont(platform::makeFont(QStringLiteral("Courier New"), 15));
+    ListBox1->setFont(controls::courierFont(15));
     QPalette listPalette = ListBox1->palette();
     listPalette.setColor(QPalette::Base, platform::toQColor(platform::clBtnFace));
     listPalette.setColor(QPalette::Text, platform::toQColor(platform::clBlack));

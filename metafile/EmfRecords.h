@@ -2,7 +2,10 @@
 // A bounded reader of metafile records: every field is read through a check that it lies inside
 // its record, so a size, count or offset from the file never reaches past the bytes it names.
 
+#include "platform/ByteReader.h"
+
 #include <QByteArrayView>
+#include <QColor>
 #include <QPointF>
 #include <QRectF>
 
@@ -36,14 +39,13 @@ public:
     quint16 u16(quint64 at) {
         if (!fits(at, 2))
             return fail();
-        return quint16(quint8(data_[at]) | quint8(data_[at + 1]) << 8);
+        return platform::loadLe16(data_ + at);
     }
     qint16 i16(quint64 at) { return qint16(u16(at)); }
     quint32 u32(quint64 at) {
         if (!fits(at, 4))
             return fail();
-        return quint32(quint8(data_[at])) | quint32(quint8(data_[at + 1])) << 8 |
-               quint32(quint8(data_[at + 2])) << 16 | quint32(quint8(data_[at + 3])) << 24;
+        return platform::loadLe32(data_ + at);
     }
     qint32 i32(quint64 at) { return qint32(u32(at)); }
     float f32(quint64 at) {
@@ -59,6 +61,8 @@ public:
         const double l = i32(at), t = i32(at + 4), r = i32(at + 8), b = i32(at + 12);
         return QRectF(QPointF(l, t), QPointF(r, b));
     }
+    // A COLORREF: red, green, blue and a byte that is not read.
+    QColor colorRef(quint64 at) { return QColor(u8(at), u8(at + 1), u8(at + 2)); }
     // Bytes inside the record, or empty (and bad) when they do not fit.
     QByteArrayView bytes(quint64 at, quint64 length) {
         if (!fits(at, length)) {
@@ -78,5 +82,13 @@ private:
     quint64 size_;
     bool bad_ = false;
 };
+
+// Plays one record of a checked frame (at, length inside bytes) through a reader of its own.
+template <class Player, class Type>
+bool playRecord(Player& player, QByteArrayView bytes, Type type, qsizetype at, quint64 length) {
+    RecordReader record(bytes.data() + at, length);
+    player.play(record, type);
+    return true;
+}
 
 } // namespace metafile

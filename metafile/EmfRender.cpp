@@ -8,6 +8,7 @@
 #include "metafile/FontText.h"
 #include "metafile/GdiCanvas.h"
 #include "metafile/MetafileRender.h"
+#include "platform/ByteReader.h"
 
 #include <QRegion>
 
@@ -101,8 +102,7 @@ enum : quint32 {
 constexpr quint32 kSignature = 0x464D4520; // " EMF"
 
 quint32 u32At(QByteArrayView b, qsizetype at) {
-    return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
-           quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24;
+    return platform::loadLe32(b.data() + at);
 }
 
 // The record frame: a header record first, every record at least 8 bytes, a whole number of
@@ -126,27 +126,6 @@ template <typename Visit> bool walkRecords(QByteArrayView bytes, Visit&& visit) 
     return false;
 }
 
-QColor colorRef(RecordReader& r, quint64 at) {
-    return QColor(r.u8(at), r.u8(at + 1), r.u8(at + 2));
-}
-
-Qt::BrushStyle hatchOf(quint32 hatch) {
-    switch (hatch) {
-    case 0:
-        return Qt::HorPattern;
-    case 1:
-        return Qt::VerPattern;
-    case 2:
-        return Qt::FDiagPattern;
-    case 3:
-        return Qt::BDiagPattern;
-    case 4:
-        return Qt::CrossPattern;
-    default:
-        return Qt::DiagCrossPattern;
-    }
-}
-
 // A brush from LOGBRUSH fields: solid, null or hatched.
 GdiBrush brushOf(quint32 style, QColor color, quint32 hatch) {
     GdiBrush b;
@@ -156,53 +135,6 @@ GdiBrush brushOf(quint32 style, QColor color, quint32 hatch) {
     else if (style == 2) // BS_HATCHED
         b.style = hatchOf(hatch);
     return b;
-}
-
-GdiPen penOf(quint32 style, double width, QColor color, bool geometric) {
-    GdiPen p;
-    p.color = color;
-    p.width = geometric ? std::max(width, 0.0) : 0.0;
-    switch (style & 0xF) {
-    case 1:
-        p.style = Qt::DashLine;
-        break;
-    case 2:
-    case 8:
-        p.style = Qt::DotLine;
-        break;
-    case 3:
-        p.style = Qt::DashDotLine;
-        break;
-    case 4:
-        p.style = Qt::DashDotDotLine;
-        break;
-    case 5:
-        p.none = true;
-        break;
-    default:
-        p.style = Qt::SolidLine;
-    }
-    switch (style & 0xF00) {
-    case 0x100:
-        p.cap = Qt::SquareCap;
-        break;
-    case 0x200:
-        p.cap = Qt::FlatCap;
-        break;
-    default:
-        p.cap = Qt::RoundCap;
-    }
-    switch (style & 0xF000) {
-    case 0x1000:
-        p.join = Qt::BevelJoin;
-        break;
-    case 0x2000:
-        p.join = Qt::MiterJoin;
-        break;
-    default:
-        p.join = Qt::RoundJoin;
-    }
-    return p;
 }
 
 // A stock object (GetStockObject's index with the top bit set in a selection).
@@ -231,11 +163,11 @@ Object stockObject(quint32 index) {
         return b;
     }
     case 6:
-        return penOf(0, 0, Qt::white, false);
+        return penOf(0, 0, Qt::white);
     case 7:
-        return penOf(0, 0, Qt::black, false);
+        return penOf(0, 0, Qt::black);
     case 8:
-        return penOf(5, 0, Qt::black, false);
+        return penOf(5, 0, Qt::black);
     case 10:
     case 11:
     case 16: {
@@ -381,14 +313,7 @@ void Player::select(quint32 index) {
     const Object object = (index & 0x80000000u)     ? stockObject(index & 0x7FFFFFFFu)
                           : index < objects_.size() ? objects_[index]
                                                     : Object{};
-    if (const auto* pen = std::get_if<GdiPen>(&object))
-        c_.setPen(*pen);
-    else if (const auto* brush = std::get_if<GdiBrush>(&object))
-        c_.setBrush(*brush);
-    else if (const auto* font = std::get_if<GdiFont>(&object)) {
-        font_ = *font;
-        c_.setFont(*font);
-    }
+    c_.select(object, font_);
 }
 
 void Player::text(RecordReader& r, bool wide) {
@@ -399,18 +324,9 @@ void Player::text(RecordReader& r, bool wide) {
     const quint32 offDx = r.u32(72);
     if (r.bad() || !r.fitsArray(offString, chars, wide ? 2 : 1))
         return;
-    QString string;
     const QByteArrayView raw = r.bytes(offString, quint64(chars) * (wide ? 2 : 1));
-    if (wide) {
-        string.resize(chars);
-        for (quint32 i = 0; i < chars; ++i)
-            string[i] = QChar(quint16(quint8(raw[2 * i]) | quint8(raw[2 * i + 1]) << 8));
-    } else {
-        string = decodeFontText(raw, font_.charSet);
-    }
-    // Trailing zeros pad some producers' strings.
-    while (!string.isEmpty() && string.back() == QChar(0))
-        string.chop(1);
+    QString string = wide ? decodeUtf16Text(raw) : decodeFontText(raw, font_.charSet);
+    chopTrailingZeros(string);
     std::vector<double> advances;
     const quint64 step = (options & kPdy) ? 8 : 4;
     if (offDx != 0 && wide && r.fitsArray(offDx, chars, step)) {
@@ -435,20 +351,12 @@ void Player::smallText(RecordReader& r) {
     if (r.bad() || !r.fitsArray(textAt, chars, small ? 1 : 2))
         return;
     const QByteArrayView raw = r.bytes(textAt, quint64(chars) * (small ? 1 : 2));
-    QString string;
-    if (small) {
-        string = decodeFontText(raw, font_.charSet);
-    } else {
-        string.resize(chars);
-        for (quint32 i = 0; i < chars; ++i)
-            string[i] = QChar(quint16(quint8(raw[2 * i]) | quint8(raw[2 * i + 1]) << 8));
-    }
+    const QString string = small ? decodeFontText(raw, font_.charSet) : decodeUtf16Text(raw);
     c_.text(at, string, {}, box, (options & kOpaque) && !(options & kNoRect));
 }
 
 void Player::blit(RecordReader& r, quint32 type) {
-    constexpr quint32 kSrcCopy = 0x00CC0020, kPatCopy = 0x00F00021, kBlackness = 0x00000042,
-                      kWhiteness = 0x00FF0062;
+    constexpr quint32 kSrcCopy = 0x00CC0020;
     QRectF target, source;
     QImage image;
     quint32 rop = 0;
@@ -480,25 +388,10 @@ void Player::blit(RecordReader& r, quint32 type) {
     }
     if (r.bad())
         return;
-    if (image.isNull()) {
-        if (rop == kPatCopy)
-            c_.fillRect(target, 1);
-        else if (rop == kBlackness)
-            c_.fillRect(target, 2);
-        else if (rop == kWhiteness)
-            c_.fillRect(target, 3);
-        return;
-    }
-    // A negative extent mirrors the picture.
-    if (target.width() < 0 || target.height() < 0) {
-        image = image.mirrored(target.width() < 0, target.height() < 0);
-        if (target.width() < 0)
-            source.moveLeft(image.width() - source.right());
-        if (target.height() < 0)
-            source.moveTop(image.height() - source.bottom());
-        target = target.normalized();
-    }
-    c_.bitmap(target, image, source.normalized());
+    if (image.isNull())
+        c_.fillByRop(target, rop);
+    else
+        c_.blit(target, image, source);
 }
 
 void Player::gradient(RecordReader& r) {
@@ -587,7 +480,7 @@ void Player::play(RecordReader& r, quint32 type) {
         c_.scaleWindowExt(r.i32(8), r.i32(12), r.i32(16), r.i32(20));
         break;
     case kSetPixel:
-        c_.pixel(r.pointL(8), colorRef(r, 16));
+        c_.pixel(r.pointL(8), r.colorRef(16));
         break;
     case kSetMapMode:
         c_.setMapMode(int(r.u32(8)));
@@ -602,10 +495,10 @@ void Player::play(RecordReader& r, quint32 type) {
         c_.setTextAlign(r.u32(8));
         break;
     case kSetTextColor:
-        c_.setTextColor(colorRef(r, 8));
+        c_.setTextColor(r.colorRef(8));
         break;
     case kSetBkColor:
-        c_.setBkColor(colorRef(r, 8));
+        c_.setBkColor(r.colorRef(8));
         break;
     case kOffsetClipRgn:
         c_.offsetClip(r.pointL(8));
@@ -650,12 +543,14 @@ void Player::play(RecordReader& r, quint32 type) {
         break;
     case kCreatePen: {
         const quint32 style = r.u32(12);
-        store(r.u32(8), penOf(style, r.i32(16), colorRef(r, 24), true));
+        store(r.u32(8), penOf(style, r.i32(16), r.colorRef(24)));
         break;
     }
     case kExtCreatePen: {
         const quint32 style = r.u32(28), brushStyle = r.u32(36), entries = r.u32(48);
-        GdiPen pen = penOf(style, r.u32(32), colorRef(r, 40), (style & 0x10000) != 0);
+        // A cosmetic pen is one pixel wide, whatever width it gives.
+        const double width = (style & 0x10000) != 0 ? double(r.u32(32)) : 0.0;
+        GdiPen pen = penOf(style, width, r.colorRef(40));
         if (brushStyle == 1)
             pen.none = true;
         if ((style & 0xF) == 7 && r.fitsArray(52, entries, 4) && entries <= 64)
@@ -665,7 +560,7 @@ void Player::play(RecordReader& r, quint32 type) {
         break;
     }
     case kCreateBrush:
-        store(r.u32(8), brushOf(r.u32(12), colorRef(r, 16), r.u32(20)));
+        store(r.u32(8), brushOf(r.u32(12), r.colorRef(16), r.u32(20)));
         break;
     case kCreateMonoBrush:
     case kCreateDibPatternBrush: {
@@ -806,15 +701,12 @@ QImage renderEmf(QByteArrayView bytes, QSize size) {
     if (size.isEmpty() || !walkRecords(bytes, [](quint32, qsizetype, quint32) { return true; }) ||
         !readHeader(bytes, header))
         return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankPicture(size);
     {
         GdiCanvas canvas(image, header.frame, header.devicePerMmX, header.devicePerMmY);
         Player player(canvas);
         walkRecords(bytes, [&](quint32 type, qsizetype at, quint32 length) {
-            RecordReader record(bytes.data() + at, length);
-            player.play(record, type);
-            return true;
+            return playRecord(player, bytes, type, at, length);
         });
     }
     return image;

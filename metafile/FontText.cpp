@@ -1,5 +1,7 @@
 #include "metafile/FontText.h"
 
+#include "platform/ByteReader.h"
+
 #include <QStringDecoder>
 
 namespace metafile {
@@ -54,6 +56,23 @@ QString decodeFontText(QByteArrayView bytes, unsigned charSet) {
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
     return decoder.decode(bytes);
+}
+
+} // namespace metafile
+
+namespace metafile {
+
+QString decodeUtf16Text(QByteArrayView bytes) {
+    const qsizetype chars = bytes.size() / 2;
+    QString string(chars, Qt::Uninitialized);
+    for (qsizetype i = 0; i < chars; ++i)
+        string[i] = QChar(platform::loadLe16(bytes.data() + 2 * i));
+    return string;
+}
+
+void chopTrailingZeros(QString& text) {
+    while (!text.isEmpty() && text.back() == QChar(0))
+        text.chop(1);
 }
 
 } // namespace metafile

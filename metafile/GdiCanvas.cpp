@@ -44,6 +44,62 @@ QString familyOf(const GdiFont& font) {
 
 } // namespace
 
+GdiPen penOf(quint32 style, double width, QColor color) {
+    GdiPen p;
+    p.color = color;
+    p.width = std::max(width, 0.0);
+    switch (style & 0xF) {
+    case 1:
+        p.style = Qt::DashLine;
+        break;
+    case 2:
+    case 8:
+        p.style = Qt::DotLine;
+        break;
+    case 3:
+        p.style = Qt::DashDotLine;
+        break;
+    case 4:
+        p.style = Qt::DashDotDotLine;
+        break;
+    case 5:
+        p.none = true;
+        break;
+    default:
+        p.style = Qt::SolidLine;
+    }
+    p.cap = (style & 0xF00) == 0x100   ? Qt::SquareCap
+            : (style & 0xF00) == 0x200 ? Qt::FlatCap
+                                       : Qt::RoundCap;
+    p.join = (style & 0xF000) == 0x1000   ? Qt::BevelJoin
+             : (style & 0xF000) == 0x2000 ? Qt::MiterJoin
+                                          : Qt::RoundJoin;
+    return p;
+}
+
+QImage blankPicture(QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+Qt::BrushStyle hatchOf(quint32 hatch) {
+    switch (hatch) {
+    case 0:
+        return Qt::HorPattern;
+    case 1:
+        return Qt::VerPattern;
+    case 2:
+        return Qt::FDiagPattern;
+    case 3:
+        return Qt::BDiagPattern;
+    case 4:
+        return Qt::CrossPattern;
+    default:
+        return Qt::DiagCrossPattern;
+    }
+}
+
 GdiCanvas::GdiCanvas(QImage& image, const QRectF& deviceFrame, double devicePerMmX,
                      double devicePerMmY)
     : image_(image)
@@ -533,6 +589,28 @@ void GdiCanvas::bitmap(const QRectF& target, const QImage& image, const QRectF& 
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter_.drawImage(target, copy, inCopy);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void GdiCanvas::blit(QRectF target, QImage image, QRectF source) {
+    if (target.width() < 0 || target.height() < 0) {
+        image = image.mirrored(target.width() < 0, target.height() < 0);
+        if (target.width() < 0)
+            source.moveLeft(image.width() - source.right());
+        if (target.height() < 0)
+            source.moveTop(image.height() - source.bottom());
+        target = target.normalized();
+    }
+    bitmap(target, image, source.normalized());
+}
+
+void GdiCanvas::fillByRop(const QRectF& target, quint32 rop) {
+    constexpr quint32 kPatCopy = 0x00F00021, kBlackness = 0x00000042, kWhiteness = 0x00FF0062;
+    if (rop == kPatCopy)
+        fillRect(target, 1);
+    else if (rop == kBlackness)
+        fillRect(target, 2);
+    else if (rop == kWhiteness)
+        fillRect(target, 3);
 }
 
 void GdiCanvas::fillRect(const QRectF& box, int rop) {

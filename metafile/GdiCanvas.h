@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace metafile {
@@ -42,6 +43,14 @@ struct GdiBrush {
     Qt::BrushStyle style = Qt::SolidPattern;
     QImage pattern; // a bitmap brush when not null
 };
+
+// A pen from the fields of a LOGPEN or EXTLOGPEN: the style's line, end cap and join bits.
+GdiPen penOf(quint32 style, double width, QColor color);
+// The pattern of a hatched brush (HS_HORIZONTAL to HS_DIAGCROSS).
+Qt::BrushStyle hatchOf(quint32 hatch);
+
+// The image a metafile is played into: transparent where the picture draws nothing.
+QImage blankPicture(QSize size);
 
 class GdiCanvas {
 public:
@@ -92,6 +101,23 @@ public:
     // colour (rop: 0 copy the bitmap, 1 the brush, 2 black, 3 white).
     void bitmap(const QRectF& target, const QImage& image, const QRectF& source);
     void fillRect(const QRectF& box, int rop);
+    // A bitmap record's picture over a logical rectangle: a negative extent mirrors it.
+    void blit(QRectF target, QImage image, QRectF source);
+    // A bitmap record without a bitmap: the raster ops that fill (PATCOPY, BLACKNESS,
+    // WHITENESS) fill the target; any other draws nothing.
+    void fillByRop(const QRectF& target, quint32 rop);
+    // Selects a pen, brush or font of a player's object table; the font is also kept in
+    // selectedFont (the player decodes text by its character set). Other objects select nothing.
+    template <typename Object> void select(const Object& object, GdiFont& selectedFont) {
+        if (const auto* pen = std::get_if<GdiPen>(&object))
+            setPen(*pen);
+        else if (const auto* brush = std::get_if<GdiBrush>(&object))
+            setBrush(*brush);
+        else if (const auto* font = std::get_if<GdiFont>(&object)) {
+            selectedFont = *font;
+            setFont(*font);
+        }
+    }
     void gradientRect(const QRectF& box, QColor from, QColor to, bool vertical);
     void gradientTriangle(const QPolygonF& corners, QColor mean);
 

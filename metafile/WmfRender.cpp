@@ -8,6 +8,7 @@
 #include "metafile/FontText.h"
 #include "metafile/GdiCanvas.h"
 #include "metafile/MetafileRender.h"
+#include "platform/ByteReader.h"
 
 #include <QPainterPath>
 #include <QRegion>
@@ -75,10 +76,10 @@ enum : quint16 {
 constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
 
 quint16 u16At(QByteArrayView b, qsizetype at) {
-    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+    return platform::loadLe16(b.data() + at);
 }
 quint32 u32At(QByteArrayView b, qsizetype at) {
-    return quint32(u16At(b, at)) | quint32(u16At(b, at + 2)) << 16;
+    return platform::loadLe32(b.data() + at);
 }
 
 // The headers and the record frame: an optional placeable header, the metafile header, records
@@ -107,60 +108,6 @@ template <typename Visit> bool walkRecords(QByteArrayView bytes, Visit&& visit) 
         at += qsizetype(size);
     }
     return false;
-}
-
-QColor colorRef(RecordReader& r, quint64 at) {
-    return QColor(r.u8(at), r.u8(at + 1), r.u8(at + 2));
-}
-
-Qt::BrushStyle hatchOf(quint32 hatch) {
-    switch (hatch) {
-    case 0:
-        return Qt::HorPattern;
-    case 1:
-        return Qt::VerPattern;
-    case 2:
-        return Qt::FDiagPattern;
-    case 3:
-        return Qt::BDiagPattern;
-    case 4:
-        return Qt::CrossPattern;
-    default:
-        return Qt::DiagCrossPattern;
-    }
-}
-
-GdiPen penOf(quint32 style, double width, QColor color) {
-    GdiPen p;
-    p.color = color;
-    p.width = std::max(width, 0.0);
-    switch (style & 0xF) {
-    case 1:
-        p.style = Qt::DashLine;
-        break;
-    case 2:
-    case 8:
-        p.style = Qt::DotLine;
-        break;
-    case 3:
-        p.style = Qt::DashDotLine;
-        break;
-    case 4:
-        p.style = Qt::DashDotDotLine;
-        break;
-    case 5:
-        p.none = true;
-        break;
-    default:
-        p.style = Qt::SolidLine;
-    }
-    p.cap = (style & 0xF00) == 0x100   ? Qt::SquareCap
-            : (style & 0xF00) == 0x200 ? Qt::FlatCap
-                                       : Qt::RoundCap;
-    p.join = (style & 0xF000) == 0x1000   ? Qt::BevelJoin
-             : (style & 0xF000) == 0x2000 ? Qt::MiterJoin
-                                          : Qt::RoundJoin;
-    return p;
 }
 
 struct Region {
@@ -221,15 +168,7 @@ void Player::add(Object object) {
 void Player::select(quint16 index) {
     if (index >= objects_.size())
         return;
-    const Object& object = objects_[index];
-    if (const auto* pen = std::get_if<GdiPen>(&object))
-        c_.setPen(*pen);
-    else if (const auto* brush = std::get_if<GdiBrush>(&object))
-        c_.setBrush(*brush);
-    else if (const auto* font = std::get_if<GdiFont>(&object)) {
-        font_ = *font;
-        c_.setFont(*font);
-    }
+    c_.select(objects_[index], font_);
 }
 
 void Player::text(RecordReader& r, QPointF at, quint64 textAt, quint32 count, quint64 dxAt,
@@ -237,8 +176,7 @@ void Player::text(RecordReader& r, QPointF at, quint64 textAt, quint32 count, qu
     if (!r.fits(textAt, count))
         return;
     QString string = decodeFontText(r.bytes(textAt, count), font_.charSet);
-    while (!string.isEmpty() && string.back() == QChar(0))
-        string.chop(1);
+    chopTrailingZeros(string);
     std::vector<double> advances;
     // Advances follow the text when the record has room for them, one per byte; a multi-byte
     // code page gives fewer characters than bytes, and then they are not used.
@@ -285,7 +223,6 @@ Region Player::region(RecordReader& r) {
 }
 
 void Player::blit(RecordReader& r, quint16 function) {
-    constexpr quint32 kPatCopy = 0x00F00021, kBlackness = 0x00000042, kWhiteness = 0x00FF0062;
     const quint32 rop = r.u32(6);
     const quint64 words = r.size() / 2;
     QRectF target, source;
@@ -327,12 +264,7 @@ void Player::blit(RecordReader& r, quint16 function) {
     if (r.bad())
         return;
     if (dibAt == 0) {
-        if (rop == kPatCopy)
-            c_.fillRect(target, 1);
-        else if (rop == kBlackness)
-            c_.fillRect(target, 2);
-        else if (rop == kWhiteness)
-            c_.fillRect(target, 3);
+        c_.fillByRop(target, rop);
         return;
     }
     // The bitmap info and its bits follow one another to the end of the record.
@@ -358,15 +290,7 @@ void Player::blit(RecordReader& r, quint16 function) {
         if (bottomUp)
             source.moveTop(image.height() - source.top() - source.height());
     }
-    if (target.width() < 0 || target.height() < 0) {
-        image = image.mirrored(target.width() < 0, target.height() < 0);
-        if (target.width() < 0)
-            source.moveLeft(image.width() - source.right());
-        if (target.height() < 0)
-            source.moveTop(image.height() - source.bottom());
-        target = target.normalized();
-    }
-    c_.bitmap(target, image, source.normalized());
+    c_.blit(target, image, source);
 }
 
 void Player::play(RecordReader& r, quint16 function) {
@@ -389,10 +313,10 @@ void Player::play(RecordReader& r, quint16 function) {
         c_.setTextAlign(quint16(p(r, 0)));
         break;
     case kSetBkColor:
-        c_.setBkColor(colorRef(r, 6));
+        c_.setBkColor(r.colorRef(6));
         break;
     case kSetTextColor:
-        c_.setTextColor(colorRef(r, 6));
+        c_.setTextColor(r.colorRef(6));
         break;
     case kSetWindowOrg:
         c_.setWindowOrg(pointAt(r, 0));
@@ -439,7 +363,7 @@ void Player::play(RecordReader& r, quint16 function) {
                                     : GdiCanvas::ArcKind::Pie);
         break;
     case kSetPixel:
-        c_.pixel(pointAt(r, 2), colorRef(r, 6));
+        c_.pixel(pointAt(r, 2), r.colorRef(6));
         break;
     case kPolygon:
     case kPolyline: {
@@ -470,12 +394,12 @@ void Player::play(RecordReader& r, quint16 function) {
         break;
     }
     case kCreatePen: // style, width (x, y), colour
-        add(penOf(r.u16(6), p(r, 1), colorRef(r, 12)));
+        add(penOf(r.u16(6), p(r, 1), r.colorRef(12)));
         break;
     case kCreateBrush: {
         GdiBrush b;
         const quint16 style = r.u16(6);
-        b.color = colorRef(r, 8);
+        b.color = r.colorRef(8);
         if (style == 1)
             b.none = true;
         else if (style == 2)
@@ -630,8 +554,7 @@ QImage renderWmf(QByteArrayView bytes, QSize size) {
     if (size.isEmpty() || !walkRecords(bytes, [](quint16, qsizetype, quint64) { return true; }))
         return {};
     const QRectF window = windowOf(bytes, size);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    QImage image = blankPicture(size);
     {
         // The image is the device; the window maps onto all of it.
         GdiCanvas canvas(image, QRectF(QPointF(0, 0), QSizeF(size)), 96 / 25.4, 96 / 25.4);
@@ -641,9 +564,7 @@ QImage renderWmf(QByteArrayView bytes, QSize size) {
         canvas.setWindowExt(window.size());
         Player player(canvas);
         walkRecords(bytes, [&](quint16 function, qsizetype at, quint64 length) {
-            RecordReader record(bytes.data() + at, length);
-            player.play(record, function);
-            return true;
+            return playRecord(player, bytes, function, at, length);
         });
     }
     return image;

@@ -1,7 +1,10 @@
 #include "platform/Cp1251.h"
 
+#include "platform/StringList.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QStringList>
 
 #include <array>
 
@@ -26,6 +29,18 @@ const std::array<char16_t, 256>& byteTable() {
 }
 
 } // namespace
+
+QStringList decodedLines(const StringList& list) {
+    QStringList lines;
+    lines.reserve(list.count());
+    for (std::string_view line : list.lines())
+        lines << fromCp1251(line);
+    return lines;
+}
+
+QString fromCp1251Lines(const StringList& list) {
+    return decodedLines(list).join(QLatin1Char('\n'));
+}
 
 QString fromCp1251(std::string_view bytes) {
     const std::array<char16_t, 256>& table = byteTable();

@@ -11,6 +11,8 @@
 // A metafile that cannot be drawn gets no answer at all. Plain pixels, not a PNG: encoding and
 // decoding one cost more than the whole drawing, and the answer only crosses a pipe.
 
+#include "platform/Limits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -20,7 +22,7 @@ inline constexpr char kMagic[] = "KMF1";
 // The header line, its end included, is never longer.
 inline constexpr std::size_t kMaxHeaderBytes = 64;
 inline constexpr int kMaxSide = 4096;
-inline constexpr std::size_t kMaxInputBytes = std::size_t(64) << 20;
+inline constexpr std::size_t kMaxInputBytes = kMaxPictureFileBytes;
 // Started ahead of need: the helper makes its fonts ready before it reads the request.
 inline constexpr char kAheadArgument[] = "--ahead";
 

@@ -14,8 +14,6 @@
 namespace platform {
 namespace {
 
-// Larger files are refused unread: no picture of a question needs this much.
-constexpr size_t kMaxPictureFileBytes = 64 * 1024 * 1024;
 // The read buffer is kept between loads up to this size.
 constexpr qint64 kKeptBufferBytes = 4 * 1024 * 1024;
 
@@ -44,26 +42,8 @@ void useNamedFormatOnly(QImageReader& reader) {
 }
 
 QImage decodeBitmap(const QByteArray& bytes) {
-    const BitmapLayout layout = checkBitmap(bytes);
-    if (!layout.valid())
-        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    useNamedFormatOnly(reader);
-    // Pixels that an RLE stream skips stay as they are in the image handed to the reader; hand
-    // it a zero-filled one of the size and format that it will decode.
-    QImage image(reader.size(), reader.imageFormat());
-    if (image.isNull() || image.size() != layout.size)
-        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
-    image.fill(0);
-    const uchar* const zeroed = image.constBits();
-    if (!reader.read(&image) || image.isNull())
-        throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
-    // A reader that decoded an RLE bitmap into memory of its own may have left skipped pixels
-    // uninitialised: better no picture than noise.
-    if (layout.runLength && image.constBits() != zeroed)
+    QImage image = readCheckedBitmap(bytes);
+    if (image.isNull())
         throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
     return image;
 }
@@ -97,15 +77,7 @@ QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
 // counts as invalid content. Anything but a regular file is the input/output error, unread.
 void readPictureFile(const QString& path, const QString& shownName, QByteArray& bytes) {
     InputFile file(nativePath(path));
-    switch (file.failure()) {
-    case InputFile::Failure::None:
-        break;
-    case InputFile::Failure::Open:
-    case InputFile::Failure::Folder:
-        throw EFOpenError(shownName);
-    case InputFile::Failure::NotRegular:
-        file.throwInOutError(shownName);
-    }
+    file.requireRegular(shownName);
     // A read that the system fails is the input/output error too, and so takes the fallback.
     readAll(file, bytes, kMaxPictureFileBytes, shownName);
 }

@@ -1,43 +1,16 @@
 #include "platform/PictureChecks.h"
 
+#include "platform/ByteReader.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 
 namespace platform {
 namespace {
-
-// Little-endian reads that fail instead of reading past the end.
-class Bytes {
-public:
-    explicit Bytes(QByteArrayView data)
-        : m_data(data) {}
-    qint64 size() const { return m_data.size(); }
-    bool has(qint64 offset, qint64 count) const {
-        return offset >= 0 && count >= 0 && offset <= size() && count <= size() - offset;
-    }
-    std::optional<std::uint32_t> u8(qint64 at) const {
-        if (!has(at, 1))
-            return std::nullopt;
-        return std::uint8_t(m_data[at]);
-    }
-    std::optional<std::uint32_t> u16(qint64 at) const {
-        if (!has(at, 2))
-            return std::nullopt;
-        return std::uint32_t(std::uint8_t(m_data[at])) | std::uint32_t(std::uint8_t(m_data[at + 1]))
-                                                             << 8;
-    }
-    std::optional<std::uint32_t> u32(qint64 at) const {
-        const auto lo = u16(at);
-        const auto hi = u16(at + 2);
-        if (!lo || !hi)
-            return std::nullopt;
-        return *lo | *hi << 16;
-    }
-
-private:
-    QByteArrayView m_data;
-};
 
 std::int32_t asSigned(std::uint32_t v) {
     return std::int32_t(v);
@@ -54,7 +27,7 @@ bool sensibleSize(qint64 width, qint64 height) {
 
 // Walks an RLE4 or RLE8 stream from start: every run and escape must lie in the file, and the
 // stream must reach its end-of-bitmap code.
-bool rleStreamEnds(const Bytes& bytes, qint64 start, bool fourBits) {
+bool rleStreamEnds(const ByteReader& bytes, qint64 start, bool fourBits) {
     qint64 at = start;
     for (;;) {
         const auto count = bytes.u8(at);
@@ -91,13 +64,6 @@ bool isPng(QByteArrayView image) {
     return image.startsWith("\x89PNG\r\n\x1a\n");
 }
 
-std::uint32_t bigEndian32(QByteArrayView data, qint64 at) {
-    return std::uint32_t(std::uint8_t(data[at])) << 24 |
-           std::uint32_t(std::uint8_t(data[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(data[at + 2])) << 8 |
-           std::uint32_t(std::uint8_t(data[at + 3]));
-}
-
 struct ImageMeasure {
     qint64 width = 0;
     qint64 height = 0;
@@ -113,13 +79,40 @@ std::optional<ImageMeasure> pngHeader(QByteArrayView png) {
     // Samples a pixel: grey, -, RGB, palette, grey + alpha, -, RGBA.
     static constexpr qint64 kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
     const qint64 samples = colourType < 7 ? kSamples[colourType] : 0;
-    return ImageMeasure{bigEndian32(png, 16), bigEndian32(png, 20), bitDepth * samples};
+    return ImageMeasure{loadBe32(png.data() + 16), loadBe32(png.data() + 20), bitDepth * samples};
 }
 
 } // namespace
 
+QImage readCheckedBitmap(const QByteArray& file) {
+    const BitmapLayout layout = checkBitmap(file);
+    if (!layout.valid())
+        return {};
+    QBuffer buffer;
+    buffer.setData(file);
+    buffer.open(QIODevice::ReadOnly);
+    // The named format only: a reader that guesses from the content would read an icon.
+    QImageReader reader(&buffer, "bmp");
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    // Pixels that an RLE stream skips stay as they are in the image handed to the reader; hand
+    // it a zero-filled one of the size and format that it will decode.
+    QImage image(reader.size(), reader.imageFormat());
+    if (image.isNull() || image.size() != layout.size)
+        return {};
+    image.fill(0);
+    const uchar* const zeroed = image.constBits();
+    if (!reader.read(&image) || image.isNull())
+        return {};
+    // A reader that decoded an RLE bitmap into memory of its own may have left skipped pixels
+    // uninitialised: better no picture than noise.
+    if (layout.runLength && image.constBits() != zeroed)
+        return {};
+    return image;
+}
+
 BitmapLayout checkBitmap(QByteArrayView file) {
-    const Bytes bytes(file);
+    const ByteReader bytes(file);
     if (file.size() < 14 || file[0] != 'B' || file[1] != 'M')
         return {};
     const auto offBits = bytes.u32(10);
@@ -200,7 +193,7 @@ BitmapLayout checkBitmap(QByteArrayView file) {
 }
 
 bool checkIcon(QByteArrayView file) {
-    const Bytes bytes(file);
+    const ByteReader bytes(file);
     const auto reserved = bytes.u16(0), type = bytes.u16(2), count = bytes.u16(4);
     if (!reserved || !type || !count || *reserved != 0 || (*type != 1 && *type != 2) || *count == 0)
         return false;
@@ -223,7 +216,7 @@ bool checkIcon(QByteArrayView file) {
                 return false;
             continue;
         }
-        const Bytes dib(image);
+        const ByteReader dib(image);
         const auto headerSize = dib.u32(0), w = dib.u32(4), h = dib.u32(8), b = dib.u16(14),
                    c = dib.u32(16), used = dib.u32(32);
         if (!headerSize || !w || !h || !b || !c || !used || *headerSize < 40 || *c != kRgb)
@@ -251,7 +244,7 @@ bool checkIcon(QByteArrayView file) {
 }
 
 int bestIconImage(QByteArrayView file) {
-    const Bytes bytes(file);
+    const ByteReader bytes(file);
     const auto count = bytes.u16(4);
     if (!count)
         return -1;
@@ -268,7 +261,7 @@ int bestIconImage(QByteArrayView file) {
         if (isPng(image)) {
             measure = pngHeader(image);
         } else {
-            const Bytes dib(image);
+            const ByteReader dib(image);
             const auto w = dib.u32(4), h = dib.u32(8), b = dib.u16(14);
             if (w && h && b)
                 // The decoder takes the directory's size where it gives one (0 there is 256).

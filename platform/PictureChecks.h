@@ -2,14 +2,14 @@
 // Checks that a picture file's declared layout fits in its bytes, before a decoder sees it. The
 // decoders of Qt trust the headers and leave the pixels they cannot read uninitialised.
 
+#include "platform/Limits.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
 #include <QSize>
 
 namespace platform {
-
-// The largest picture, in pixels, that the program decodes.
-inline constexpr qint64 kMaxPicturePixels = 25'000'000;
 
 struct BitmapLayout {
     QSize size;             // empty when the file is not a bitmap that can be shown
@@ -20,6 +20,11 @@ struct BitmapLayout {
 // A Windows bitmap: "BM", a known header, and a colour table and pixel data (or an RLE stream up
 // to its end code) that lie inside the file.
 BitmapLayout checkBitmap(QByteArrayView file);
+
+// A Windows bitmap file decoded by Qt's reader once checkBitmap passes it, in the format the
+// reader gives; a null image when the check or the decoder fails. An RLE bitmap's skipped pixels
+// are zero, never memory left as it was.
+QImage readCheckedBitmap(const QByteArray& file);
 
 // A Windows icon: a directory whose images lie inside the file, each with a whole bitmap
 // (colours and mask) or a PNG whose header declares no more than kMaxPicturePixels.

@@ -74,6 +74,18 @@ void InputFile::throwInOutError(const QString& shownName) const {
     }
 }
 
+void InputFile::requireRegular(const QString& shownName) const {
+    switch (m_failure) {
+    case Failure::None:
+        return;
+    case Failure::Open:
+    case Failure::Folder:
+        throw EFOpenError(shownName);
+    case Failure::NotRegular:
+        throwInOutError(shownName);
+    }
+}
+
 std::size_t InputFile::read(char* into, std::size_t count, const QString& shownName) {
     std::size_t got = 0;
     while (got < count && m_fd >= 0) {

@@ -5,6 +5,8 @@
 // bytes actually read, whatever size the file claims or however it changes while it is read.
 // The program and kelto-check read every such file through here.
 
+#include "platform/Limits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -12,11 +14,6 @@
 #include <string>
 
 namespace platform {
-
-// The largest test file that is loaded; a larger one is refused before it is read.
-inline constexpr std::size_t kMaxTestFileBytes = std::size_t(256) << 20;
-// The most of a first line that is read as a title; the rest of the line is not read.
-inline constexpr std::size_t kMaxTitleBytes = 4096;
 
 // The path bytes of a name as the file system takes it.
 std::string nativePath(const QString& path);
@@ -45,6 +42,9 @@ public:
     // Throws the input/output error for a failure (the open's code; 5, "File access denied",
     // for a folder or anything that is not a regular file), with shownName as its file.
     void throwInOutError(const QString& shownName) const;
+    // Returns for a regular file ready to read; throws EFOpenError (with shownName) when the
+    // open failed or the name is a folder, the input/output error for anything else.
+    void requireRegular(const QString& shownName) const;
 
     // Reads up to count bytes, fewer only at the end of the file. Throws EInOutError (with
     // shownName) when the system fails the read.

@@ -125,15 +125,7 @@ void StringList::loadFromNativeFile(const std::string& path, const QString& disp
     const QString shownName =
         displayName.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(path)) : displayName;
     InputFile file(path);
-    switch (file.failure()) {
-    case InputFile::Failure::None:
-        break;
-    case InputFile::Failure::Open:
-    case InputFile::Failure::Folder:
-        throw EFOpenError(shownName);
-    case InputFile::Failure::NotRegular:
-        file.throwInOutError(shownName);
-    }
+    file.requireRegular(shownName);
     const auto tooLarge = [&shownName] {
         EFileTooLarge error;
         error.setFileName(shownName);
@@ -198,6 +190,14 @@ std::vector<std::string_view> StringList::lines() const {
     all.reserve(m_spans.size());
     for (size_t i = 0; i < m_spans.size(); ++i)
         all.push_back(at(i));
+    return all;
+}
+
+std::vector<std::string> StringList::copiedLines() const {
+    std::vector<std::string> all;
+    all.reserve(m_spans.size());
+    for (size_t i = 0; i < m_spans.size(); ++i)
+        all.emplace_back(at(i));
     return all;
 }
 

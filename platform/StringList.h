@@ -37,6 +37,8 @@ public:
     void clear();
     // All lines, in order.
     std::vector<std::string_view> lines() const;
+    // All lines as strings of their own, which outlive the list.
+    std::vector<std::string> copiedLines() const;
 
     // What the last load did about UTF-8 (nothing for a Windows-1251 text).
     const TextSource& source() const { return m_source; }

@@ -16,6 +16,18 @@ QString reviewHeader(int position) {
     return QStringLiteral("Вопрос №%1.").arg(position);
 }
 
+QString rightVerdict() {
+    return QStringLiteral("Ответ правильный.");
+}
+
+QString wrongVerdict() {
+    return QStringLiteral("Неправильно!");
+}
+
+QString praiseLine() {
+    return QStringLiteral("Поздравляю!");
+}
+
 QString rightAnswerLine(int key) {
     return QStringLiteral("Правильный ответ: ") + QString::number(key);
 }

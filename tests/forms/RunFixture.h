@@ -99,6 +99,29 @@ inline QStringList testFile(const QString& title, const QList<QStringList>& ques
     return lines;
 }
 
+// Two questions whose right options are 2 ("Четыре") and 1 ("Белого").
+inline QStringList twoQuestions(const QString& title) {
+    return testFile(title,
+                    {question({QStringLiteral("Сколько будет два плюс два?")},
+                              {QStringLiteral("Три"), QStringLiteral("Четыре"),
+                               QStringLiteral("Пять"), QStringLiteral("Шесть")}),
+                     question({QStringLiteral("Какого цвета снег?")},
+                              {QStringLiteral("Белого"), QStringLiteral("Красного"),
+                               QStringLiteral("Синего"), QStringLiteral("Зелёного")})},
+                    QStringLiteral("21"));
+}
+
+// The end of a test class's set-up: the default picture (one colour) and the help text that
+// every start reads are written into the session's folder, which becomes the working
+// directory; previousDir keeps the one before for leaveFolder.
+inline void enterFolder(const QString& folder, QString& previousDir,
+                        QColor defaultColour = Qt::gray) {
+    writePicture(folder + QStringLiteral("/default.bmp"), defaultColour);
+    writeHelp(folder);
+    previousDir = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder));
+}
+
 // What the error box would have shown, in order.
 inline QStringList& errors() {
     static QStringList recorded;
@@ -118,6 +141,12 @@ inline void destroyWindows() {
     platform::setErrorSink({});
 }
 
+// The end of a test class: the windows destroyed, the working directory given back.
+inline void leaveFolder(const QString& previousDir) {
+    destroyWindows();
+    QDir::setCurrent(previousDir);
+}
+
 // Each test function starts from the program as it starts, whatever the one before it did or
 // failed to do: the test state reset, the windows built anew (the menu scanning the working
 // directory), no error recorded.
@@ -126,6 +155,23 @@ inline void freshWindows() {
     createWindows();
     errors().clear();
 }
+
+// The session's folder with one test file, the working directory while a test class runs:
+// enter() is its initTestCase, leave() its cleanupTestCase.
+class SessionFolder {
+public:
+    QString path() const { return m_dir.path(); }
+    void enter(const QString& testName, const QStringList& lines) {
+        QVERIFY(m_dir.isValid());
+        writeTest(path(), testName, lines);
+        enterFolder(path(), m_previousDir);
+    }
+    void leave() { leaveFolder(m_previousDir); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+};
 
 // Every file of a folder with its size, time and content, to show that nothing was written.
 inline QMap<QString, QByteArray> snapshot(const QString& dir) {

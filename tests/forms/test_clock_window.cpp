@@ -12,8 +12,7 @@ const QString kTitle = QStringLiteral("Часы");
 class TestClock : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QString m_previousDir;
+    SessionFolder m_folder;
 
     static void tick(int times) {
         for (int i = 0; i < times; ++i)
@@ -36,24 +35,16 @@ class TestClock : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_folder.isValid());
         const QStringList answers{QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в"),
                                   QStringLiteral("г")};
-        writeTest(m_folder.path(), QStringLiteral("chasy.klt"),
-                  testFile(kTitle,
-                           {question({QStringLiteral("Один")}, answers),
-                            question({QStringLiteral("Два")}, answers)},
-                           QStringLiteral("11")));
-        writePicture(m_folder.path() + QStringLiteral("/default.bmp"), Qt::gray);
-        writeHelp(m_folder.path());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
+        m_folder.enter(QStringLiteral("chasy.klt"),
+                       testFile(kTitle,
+                                {question({QStringLiteral("Один")}, answers),
+                                 question({QStringLiteral("Два")}, answers)},
+                                QStringLiteral("11")));
     }
 
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void cleanupTestCase() { m_folder.leave(); }
 
     void init() { freshWindows(); }
     void cleanup() { QCOMPARE(errors(), QStringList()); }

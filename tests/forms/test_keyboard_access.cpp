@@ -76,31 +76,11 @@ void atTheResults() {
 class TestKeyboardAccess : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QString m_previousDir;
+    SessionFolder m_folder;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_folder.isValid());
-        writeTest(m_folder.path(), QStringLiteral("klava.klt"),
-                  testFile(kTitle,
-                           {question({QStringLiteral("Сколько будет два плюс два?")},
-                                     {QStringLiteral("Три"), QStringLiteral("Четыре"),
-                                      QStringLiteral("Пять"), QStringLiteral("Шесть")}),
-                            question({QStringLiteral("Какого цвета снег?")},
-                                     {QStringLiteral("Белого"), QStringLiteral("Красного"),
-                                      QStringLiteral("Синего"), QStringLiteral("Зелёного")})},
-                           QStringLiteral("21")));
-        writePicture(m_folder.path() + QStringLiteral("/default.bmp"), Qt::gray);
-        writeHelp(m_folder.path());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
-    }
-
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void initTestCase() { m_folder.enter(QStringLiteral("klava.klt"), twoQuestions(kTitle)); }
+    void cleanupTestCase() { m_folder.leave(); }
 
     void init() { freshWindows(); }
     void cleanup() { QCOMPARE(errors(), QStringList()); }

@@ -99,10 +99,7 @@ private slots:
         QVERIFY(QDir::setCurrent(dir));
     }
 
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void cleanupTestCase() { leaveFolder(m_previousDir); }
 
     // Every function starts as after start-up, so each test it starts is the first of the
     // session.

@@ -61,31 +61,11 @@ TwoVerdicts answeredRightThenWrong() {
 class TestRunAccess : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_folder;
-    QString m_previousDir;
+    SessionFolder m_folder;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_folder.isValid());
-        writeTest(m_folder.path(), QStringLiteral("diktor.klt"),
-                  testFile(kTitle,
-                           {question({QStringLiteral("Сколько будет два плюс два?")},
-                                     {QStringLiteral("Три"), QStringLiteral("Четыре"),
-                                      QStringLiteral("Пять"), QStringLiteral("Шесть")}),
-                            question({QStringLiteral("Какого цвета снег?")},
-                                     {QStringLiteral("Белого"), QStringLiteral("Красного"),
-                                      QStringLiteral("Синего"), QStringLiteral("Зелёного")})},
-                           QStringLiteral("21")));
-        writePicture(m_folder.path() + QStringLiteral("/default.bmp"), Qt::gray);
-        writeHelp(m_folder.path());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
-    }
-
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void initTestCase() { m_folder.enter(QStringLiteral("diktor.klt"), twoQuestions(kTitle)); }
+    void cleanupTestCase() { m_folder.leave(); }
 
     // Every function starts with the test just started from the menu.
     void init() {

@@ -158,21 +158,15 @@ private slots:
                  question({QStringLiteral("Второй")}, answerLines(3), QStringLiteral("nope.bmp"))},
                 QStringLiteral("11")));
         writePicture(path(QStringLiteral("kartinka.bmp")), kQuestionColour);
-        writePicture(path(QStringLiteral("default.bmp")), kDefaultColour);
         for (const char* name : {"plohaya.bmp", "pic.gif", "pic"}) {
             QFile garbage(path(QString::fromLatin1(name)));
             QVERIFY(garbage.open(QIODevice::WriteOnly));
             garbage.write("XX this is not a picture at all");
         }
-        writeHelp(m_folder.path());
-        m_previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(m_folder.path()));
+        enterFolder(m_folder.path(), m_previousDir, kDefaultColour);
     }
 
-    void cleanupTestCase() {
-        destroyWindows();
-        QDir::setCurrent(m_previousDir);
-    }
+    void cleanupTestCase() { leaveFolder(m_previousDir); }
 
     // Every function and row starts from the menu as after start-up, which reports nothing.
     void init() {

@@ -14,17 +14,10 @@ using testfiles::writeFile;
 
 namespace {
 
-std::vector<std::string> copyOf(const StringList& list) {
-    std::vector<std::string> copy;
-    for (std::string_view line : list.lines())
-        copy.emplace_back(line);
-    return copy;
-}
-
 std::vector<std::string> linesOf(std::string_view bytes) {
     StringList list;
     list.loadFromBytes(bytes);
-    return copyOf(list);
+    return list.copiedLines();
 }
 
 QString messageOf(const std::function<void()>& action) {
@@ -96,7 +89,8 @@ private slots:
         writeFile(path, bytes);
         StringList list;
         list.loadFromFile(path);
-        QCOMPARE(copyOf(list), linesOf(std::string_view(bytes.constData(), size_t(bytes.size()))));
+        QCOMPARE(list.copiedLines(),
+                 linesOf(std::string_view(bytes.constData(), size_t(bytes.size()))));
     }
 
     void indexError_data() {
@@ -136,7 +130,7 @@ private slots:
         list.append("old");
         list.append("older");
         list.loadFromFile(dir.filePath("a.klt"));
-        QCOMPARE(copyOf(list), std::vector<std::string>{"new"});
+        QCOMPARE(list.copiedLines(), std::vector<std::string>{"new"});
     }
 
     void openFailureKeepsTheContent_data() {
@@ -165,7 +159,7 @@ private slots:
         StringList list;
         list.append("kept");
         QCOMPARE(messageOf([&] { list.loadFromFile(path, displayName); }), shown);
-        QCOMPARE(copyOf(list), std::vector<std::string>{"kept"});
+        QCOMPARE(list.copiedLines(), std::vector<std::string>{"kept"});
     }
 };
 

@@ -22,13 +22,6 @@ platform::StringList fileLines(const QStringList& lines, const QByteArray& lineE
     return list;
 }
 
-QStringList decoded(const platform::StringList& list) {
-    QStringList lines;
-    for (std::string_view line : list.lines())
-        lines.append(platform::fromCp1251(line));
-    return lines;
-}
-
 struct Record {
     QStringList text;
     QStringList answers;
@@ -41,8 +34,8 @@ void compareStore(const QuestionStore& store, const Records& expected) {
     for (qsizetype q = 1; q <= expected.size(); ++q) {
         const kltRec& record = store[size_t(q)];
         const Record& want = expected[q - 1];
-        QCOMPARE(decoded(record.Question), want.text);
-        QCOMPARE(decoded(record.Answers), want.answers);
+        QCOMPARE(platform::decodedLines(record.Question), want.text);
+        QCOMPARE(platform::decodedLines(record.Answers), want.answers);
         QCOMPARE(platform::fromCp1251(record.Picture), want.picture);
     }
 }
