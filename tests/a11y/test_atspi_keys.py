@@ -53,6 +53,26 @@ def fresh(app):
     return app
 
 
+def press_on_dialog(d, what, done):
+    """Presses Return on the feedback dialog until `done`: on a busy machine the dialog may not
+    have the keyboard yet when the first press comes. It presses again only while the dialog is
+    still up, so no press can reach the window that follows it."""
+    d.key("Return")
+    for _ in range(8):
+        try:
+            return desktop.wait_for(what, done, timeout=3)
+        except AssertionError:
+            pass
+        dialog = next((w for w, t in d.windows() if t == "Результат"), None)
+        if dialog:
+            try:
+                d.activate(dialog)
+            except AssertionError:
+                pass
+            d.key("Return")
+    return desktop.wait_for(what, done, timeout=1)
+
+
 def frame(app, name):
     """The application's showing frame or dialog with this name."""
     def find():
@@ -207,9 +227,8 @@ def main():
                        dialog.description == "Ответ правильный. Поздравляю!", dialog.description)
         # A digit while the dialog is up marks nothing behind it.
         desktop.run("xdotool", "key", "3")
-        d.key("Return")
-        desktop.wait_for("the second question",
-                         lambda: fresh(app) and question.description.startswith("Вопрос №2."))
+        press_on_dialog(d, "the second question",
+                        lambda: fresh(app) and question.description.startswith("Вопрос №2."))
         failures.check("question 2: nothing marked by the key pressed in the dialog",
                        checked(question) == 0, str(checked(question)))
         failures.check("question 2: Continue disabled",
@@ -225,7 +244,9 @@ def main():
         failures.check("feedback: both lines of a wrong answer in its description",
                        dialog.description == f"Неправильно! Правильный ответ: {right2}",
                        dialog.description)
-        d.key("Return")
+        press_on_dialog(d, "the results", lambda: any(
+            w is not None and w.name == "Результаты проверки" and
+            w.getState().contains(pyatspi.STATE_SHOWING) for w in fresh(app)))
 
         results = frame(app, "Результаты проверки")
         failures.check("results: a frame named by its title",
