@@ -11,6 +11,7 @@
 #include "metafile/MetafileRender.h"
 #include "metafile/Preload.h"
 #include "metafile/Sandbox.h"
+#include "metafile/WarmUpPicture.h"
 #include "platform/MetafileProtocol.h"
 
 #include <QGuiApplication>
@@ -190,6 +191,11 @@ int run(int& argc, char** argv) {
         // learner, and the request itself is read under the filter.
         app = startGui(argc, argv);
         preloaded = metafile::preloadForDecoders(true);
+        // One drawing of a picture of our own through the player warms what a real picture
+        // would meet first (the player, the fonts' matching, the glyph outlines).
+        metafile::renderEmf(
+            QByteArrayView(metafile::kWarmUpPicture, sizeof metafile::kWarmUpPicture),
+            QSize(200, 200));
         // The pipe is made ready for a question's picture (200 x 200), before the size is known.
         if (!enterSandbox(QSize(256, 256), true) || !readRequest(request))
             return 1;
