@@ -11,8 +11,8 @@
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
 #include "platform/TextEncoding.h"
+#include "quiz/TopicScan.h"
 
-#include <QFileInfo>
 #include <QString>
 
 #include <cerrno>
@@ -101,9 +101,8 @@ public:
             platform::findEntries(QString(), "*.klt", &folderError);
         if (folderError != 0) {
             // A folder that cannot be read is said, not shown as an empty menu.
-            const QString folder = QFileInfo(QStringLiteral(".")).absoluteFilePath();
             file(check::unreadableEntry(shownPrefix + QStringLiteral("."),
-                                        platform::EFolderOpenError(folder).message()));
+                                        quiz::folderOpenError(QString()).message()));
             return 0;
         }
         for (const std::string& name : entries)

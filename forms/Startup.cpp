@@ -1,6 +1,7 @@
 #include "forms/Startup.h"
 
 #include "controls/Guard.h"
+#include "forms/FirstFrame.h"
 #include "forms/TestRun.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
@@ -37,7 +38,9 @@ int runMenu() {
     QApplication::setQuitOnLastWindowClosed(false);
     QObject session;
     QObject::connect(Form1, &TForm1::closed, &session, [] { QCoreApplication::exit(0); });
-    platform::prepareMetafileHelperAfterFirstPaint(Form1);
+    // The helper is started once the menu is on screen, so that it takes nothing from the first
+    // frame.
+    afterFirstFrame(platform::prepareMetafileHelper);
     Form1->show();
     const int result = QApplication::exec();
     releaseLists();

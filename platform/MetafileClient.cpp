@@ -89,26 +89,6 @@ bool validRequest(const QByteArray& bytes, const QByteArray& format, QSize size)
            std::size_t(bytes.size()) <= protocol::kMaxInputBytes;
 }
 
-// Starts the ready helper on the first paint of the watched window, then goes.
-class FirstPaintStart : public QObject {
-public:
-    explicit FirstPaintStart(QObject* window)
-        : QObject(window) {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // After this paint has reached the screen.
-            QTimer::singleShot(0, watched, [] { prepareMetafileHelper(); });
-            deleteLater();
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 void prepareMetafileHelper() {
@@ -121,11 +101,6 @@ void prepareMetafileHelper() {
     }
     if (!spare().helper.process)
         startSpare();
-}
-
-void prepareMetafileHelperAfterFirstPaint(QObject* window) {
-    if (window)
-        new FirstPaintStart(window);
 }
 
 QImage renderMetafile(const QByteArray& bytes, const QByteArray& format, QSize size) {

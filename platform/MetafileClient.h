@@ -28,8 +28,5 @@ QImage renderMetafile(const QByteArray& bytes, const QByteArray& format, QSize s
 // after each use: a question with a metafile then costs about what one with a bitmap does.
 // Without it (the checker) each picture starts its own helper. Needs the application object.
 void prepareMetafileHelper();
-// The same, once the window has painted for the first time, so that the helper's start takes
-// nothing from the first frame.
-void prepareMetafileHelperAfterFirstPaint(QObject* window);
 
 } // namespace platform

@@ -7,6 +7,11 @@
 
 namespace quiz {
 
+platform::EFolderOpenError folderOpenError(const QString& dir) {
+    return platform::EFolderOpenError(
+        QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).absoluteFilePath());
+}
+
 void forEachTopicEntry(
     const QString& dir, const std::function<void(Topic&&)>& onTopic,
     const std::function<void(const std::string& file, const platform::Exception&)>& onError) {
@@ -19,12 +24,10 @@ void forEachTopicEntry(
     std::vector<std::string> names = platform::findEntries(dir, "*.klt", &folderError);
     if (folderError != 0) {
         // A folder that cannot be read is said, not shown as an empty menu.
-        const QString folder =
-            QFileInfo(dir.isEmpty() ? QStringLiteral(".") : dir).absoluteFilePath();
         if (onError)
             onError(dir.isEmpty() ? std::string(".")
                                   : std::string(QFile::encodeName(dir).constData()),
-                    platform::EFolderOpenError(folder));
+                    folderOpenError(dir));
         return;
     }
     for (std::string& name : names) {

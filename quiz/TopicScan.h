@@ -15,6 +15,9 @@ struct Topic {
     std::string title; // the first line, Windows-1251 bytes, up to CR, LF, byte 26, NUL or end
 };
 
+// The error of a folder that cannot be read: its absolute name (the working folder for "").
+platform::EFolderOpenError folderOpenError(const QString& dir);
+
 // An entry that cannot be opened or read is passed to onError (EInOutError) and skipped.
 std::vector<Topic> scanTopics(const QString& dir,
                               const std::function<void(const platform::Exception&)>& onError);

@@ -3,15 +3,15 @@
 Cyrillic text in Arial and Times New Roman) that a helper started ahead of need draws once before
 its request comes, so that the first drawing of a real picture finds the player warm. It shares
 no text with the sample pictures. Run from any folder."""
-import importlib.util
 import os
+import runpy
 import struct
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("pictures", os.path.join(here, "make-pictures.py"))
-pictures = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(pictures)
-emr, emf_text, emf_font, emf_file = pictures.emr, pictures.emf_text, pictures.emf_font, pictures.emf_file
+# The record writers of the sample pictures' script, reused as they are.
+pictures = runpy.run_path(os.path.join(here, "make-pictures.py"))
+emr, emf_text, emf_font, emf_file = (pictures[name] for name in
+                                     ("emr", "emf_text", "emf_font", "emf_file"))
 
 records = [
     emr(17, struct.pack("<I", 1)),

@@ -12,6 +12,7 @@
 #include "forms/_sprav.h"
 #include "forms/main.h"
 #include "platform/Cp1251.h"
+#include "platform/MetafileClient.h"
 #include "quiz/TestState.h"
 #include "tests/TestFiles.h"
 
@@ -19,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -88,6 +90,7 @@ private slots:
     void menuReachesOthersBeforeTheFrame();
     void finishCreationOnce();
     void menuGoneBeforeItsFrame();
+    void readyHelperStartsAfterTheFirstFrame();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -224,6 +227,29 @@ void TestFirstFrame::menuGoneBeforeItsFrame() {
     QCoreApplication::processEvents();
     QCOMPARE(existing(), QStringLiteral("-----"));
     QVERIFY(m_boxes.isEmpty());
+}
+
+// The program asks for a ready metafile helper once its menu is on screen (runMenu): none is
+// started before the first frame, one right after it. (Last here: from then on one is kept
+// ready.)
+void TestFirstFrame::readyHelperStartsAfterTheFirstFrame() {
+    const QString log = m_dir->filePath(QStringLiteral("started"));
+    const QString stand = m_dir->filePath(QStringLiteral("logs its start"));
+    writeFile(stand, "#!/bin/sh\necho \"$1\" >>'" + QFile::encodeName(log) + "'; cat >/dev/null\n");
+    QVERIFY(QFile::setPermissions(stand, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    platform::setMetafileHelperPath(stand);
+    createMenuFirst();
+    afterFirstFrame(platform::prepareMetafileHelper);
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(log));
+    Form1->show();
+    const auto started = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    QVERIFY(runUntil([&] { return !started().isEmpty(); }));
+    QCOMPARE(started(), QByteArray("--ahead"));
+    platform::setMetafileHelperPath(QString());
 }
 
 QTEST_MAIN(TestFirstFrame)

@@ -118,28 +118,6 @@ private slots:
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(presses, 1);
     }
-
-    // The program asks for a ready helper once its menu has painted: none is started before
-    // the first paint, one right after it. (Last here: from then on one is kept ready.)
-    void readyHelperStartsAfterTheFirstPaint() {
-        const Watchdog watchdog(60);
-        const QString log = m_dir.filePath("started");
-        platform::setMetafileHelperPath(helper(
-            "logs its start", "echo \"$1\" >>'" + QFile::encodeName(log) + "'; cat >/dev/null"));
-        PaintCounter menu;
-        menu.resize(200, 100);
-        platform::prepareMetafileHelperAfterFirstPaint(&menu);
-        QTest::qWait(100);
-        QVERIFY(!QFile::exists(log));
-        menu.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&menu));
-        QTRY_VERIFY(menu.paints > 0);
-        const auto started = [&] {
-            QFile file(log);
-            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(started(), QByteArray("--ahead"), 10000);
-    }
 };
 
 QTEST_MAIN(TestMetafileWait)
