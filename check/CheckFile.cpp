@@ -1,6 +1,7 @@
 #include "check/CheckFile.h"
 
 #include "check/Explain.h"
+#include "check/Intent.h"
 #include "platform/Cp1251.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ErrorText.h"
@@ -13,7 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <new>
+#include <unistd.h>
 
 namespace check {
 
@@ -49,6 +52,32 @@ void addNotes(FileReport& report, const std::vector<Note>& notes) {
     }
 }
 
+// The first bytes of the file as they stand, for the encoding guess (the list has them turned
+// into lines, and a NUL ends its text).
+std::string headBytes(const std::string& nativePath) {
+    std::string bytes(64 * 1024, '\0');
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return {};
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n <= 0)
+            break;
+        have += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(have);
+    return bytes;
+}
+
+bool blankText(const QString& text) {
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
+
 void fail(FileReport& report, const QString& message, Note explanation) {
     report.error = platform::withFullStop(message);
     report.notes.insert(report.notes.begin(), std::move(explanation));
@@ -62,7 +91,9 @@ void checkInto(FileReport& report, const std::string& nativePath,
         slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
     if (const auto text = nameWarning(baseName)) {
         report.warnings.append(*text);
-        report.notes.push_back({*text, 0, false, QStringLiteral("переименуйте файл")});
+        Note note{*text, 0, false, QStringLiteral("переименуйте файл"), {}, false};
+        note.code = QStringLiteral("name-not-klt");
+        report.notes.push_back(note);
     }
 
     // A private store: the check looks at one file at a time, as a fresh load does.
@@ -94,6 +125,25 @@ void checkInto(FileReport& report, const std::string& nativePath,
         return;
     }
     addNotes(report, encodingNotes(lines, report.file));
+    // A file in an encoding that the program does not read: the marker lines are not there as
+    // it sees them, so the encoding is the explanation.
+    std::optional<Note> foreign;
+    if (!lines.source().utf8) {
+        const platform::EncodingGuess guess = platform::guessForeignEncoding(headBytes(nativePath));
+        if (guess.encoding != platform::ForeignEncoding::None)
+            foreign = foreignEncodingNote(guess, report.file);
+    }
+    if (lines.count() > 0 && blankText(*report.title) && !foreign) {
+        Note note{QStringLiteral("Строка 1: название пустое — в меню тем вместо названия будет "
+                                 "пустая строка."),
+                  1,
+                  false,
+                  QStringLiteral("напишите в первой строке название теста"),
+                  {},
+                  false};
+        note.code = QStringLiteral("title-empty");
+        addNotes(report, {note});
+    }
     // The menu reads the first line on its own: that line alone may be taken for UTF-8.
     if (!lines.source().utf8 && lines.count() > 0 &&
         platform::looksLikeUtf8(lines.get(0).substr(0, lines.get(0).find('\x1a')))) {
@@ -101,9 +151,11 @@ void checkInto(FileReport& report, const std::string& nativePath,
             "Строка 1: название записано в UTF-8, а остальной файл — нет: в меню название будет "
             "верным, а в заголовке окна вопроса — искажённым.");
         report.warnings.append(text);
-        report.notes.push_back(
-            {text, 1, false,
-             QStringLiteral("сохраните весь файл в одной кодировке, Windows-1251")});
+        Note note{text,  1,
+                  false, QStringLiteral("сохраните весь файл в одной кодировке, Windows-1251"),
+                  {},    false};
+        note.code = QStringLiteral("title-utf8");
+        report.notes.push_back(note);
     }
     const QString folder =
         !testDir.isEmpty()
@@ -113,11 +165,12 @@ void checkInto(FileReport& report, const std::string& nativePath,
         const quiz::ParsedTest parsed = quiz::readTestBlocks(lines, store, {}, &trace);
         report.count = parsed.count;
         report.key = platform::fromCp1251(parsed.keyLine);
-        addNotes(report,
-                 nearMarkers(lines, trace.keyMarker >= 0 ? trace.keyMarker : lines.count()));
+        if (!foreign)
+            addNotes(report, intentNotes(lines, trace, parsed.count));
         if (parsed.count == 0) {
             fail(report, quiz::noQuestionMessage(),
-                 explainParseFailure(trace, lines.count(), quiz::noQuestionMessage()));
+                 foreign ? *foreign
+                         : explainParseFailure(trace, lines.count(), quiz::noQuestionMessage()));
             return;
         }
         try {
@@ -129,10 +182,15 @@ void checkInto(FileReport& report, const std::string& nativePath,
             return;
         }
         report.questions = questionReports(store, parsed.count);
-        addNotes(report, questionNotes(store, parsed.count, parsed.keyLine, folder, trace));
+        addNotes(report, keyLengthNotes(parsed.count, parsed.keyLine, trace.keyLine + 1));
+        addNotes(report, questionNotes(store, parsed.count, parsed.keyLine, folder, trace, lines));
+        if (foreign)
+            addNotes(report, {*foreign});
     } catch (const platform::Exception& error) {
-        addNotes(report, nearMarkers(lines, lines.count()));
-        fail(report, error.message(), explainParseFailure(trace, lines.count(), error.message()));
+        if (!foreign)
+            addNotes(report, intentNotes(lines, trace, std::nullopt));
+        fail(report, error.message(),
+             foreign ? *foreign : explainParseFailure(trace, lines.count(), error.message()));
     }
 }
 
@@ -159,6 +217,7 @@ FileReport checkFile(const QString& file, const std::string& nativePath,
     try {
         FileReport report;
         report.file = file;
+        report.nativePath = nativePath;
         try {
             checkInto(report, nativePath, scannedTitle, testDir);
             return report;
@@ -167,11 +226,15 @@ FileReport checkFile(const QString& file, const std::string& nativePath,
         // What was found before memory ran out is dropped: the report must stay small.
         report = FileReport();
         report.file = file;
-        fail(report, outOfMemoryMessage(),
-             {QStringLiteral("файл слишком велик: не хватило памяти, чтобы его прочесть"),
-              0,
-              true,
-              {}});
+        report.nativePath = nativePath;
+        Note note{QStringLiteral("файл слишком велик: не хватило памяти, чтобы его прочесть"),
+                  0,
+                  true,
+                  {},
+                  {},
+                  false};
+        note.code = QStringLiteral("out-of-memory");
+        fail(report, outOfMemoryMessage(), note);
         return report;
     } catch (const std::bad_alloc&) {
         FileReport report;

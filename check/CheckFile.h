@@ -21,6 +21,7 @@ struct QuestionReport {
 
 struct FileReport {
     QString file;                 // as named on the command line or in the folder
+    std::string nativePath;       // the same name's bytes, as the system gave them
     std::optional<QString> title; // the menu's title; none when the scan cannot read the entry
     std::optional<int> count;     // none when the parse did not reach the key line
     std::optional<QString> key;   // the key line, likewise
@@ -37,7 +38,8 @@ struct FileReport {
     bool clean() const;
 };
 
-// Checks the file at nativePath (file-system bytes); file is the name to report. A title already
+// Checks the file at nativePath (file-system bytes, relative to the working directory); file is
+// the name to report. A title already
 // read by the topic scan is passed in, so the file is read the way the menu read it. testDir is
 // the folder in which the program would run (pictures are looked up there). Never throws: even
 // a failed allocation becomes the file's error.

@@ -8,14 +8,14 @@ namespace {
 
 using Stage = quiz::ParseTrace::Stage;
 
-constexpr int kMaxNearMarkers = 20;
 constexpr int kMaxReplacementLines = 20;
 
 QString lineNote(int line) {
     return QStringLiteral("Строка %1: ").arg(line);
 }
 
-// A name as a shell word, for a command to copy.
+} // namespace
+
 QString shellWord(const QString& name) {
     static const QString safe = QStringLiteral("-_./+,=");
     bool plain = !name.isEmpty();
@@ -27,43 +27,6 @@ QString shellWord(const QString& name) {
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
-
-// The marker whose letter a near-marker stands for, by that letter as written.
-const char* markerForLetter(unsigned char letter) {
-    switch (letter) {
-    case 0xE2: // в
-    case 0xC2: // В
-    case 'B':
-        return "\\в\\";
-    case 0xE8: // и
-    case 0xC8: // И
-        return "\\и\\";
-    case 0xEE: // о
-    case 0xCE: // О
-    case 'o':
-    case 'O':
-    case '0':
-        return "\\о\\";
-    case 0xEA: // к
-    case 0xCA: // К
-    case 'k':
-    case 'K':
-        return "\\к\\";
-    default:
-        return nullptr;
-    }
-}
-
-bool isMarker(std::string_view line) {
-    return line == quiz::kQuestionMarker || line == quiz::kPictureMarker ||
-           line == quiz::kAnswersMarker || line == quiz::kKeyMarker;
-}
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\xA0';
-}
-
-} // namespace
 
 QString plural(int n, const char* one, const char* few, const char* many) {
     const int tens = n % 100, units = n % 10;
@@ -77,12 +40,16 @@ QString plural(int n, const char* one, const char* few, const char* many) {
 Note explainOpenFailure(const QString& message) {
     Note note;
     note.errorBox = true;
-    if (message.startsWith(QStringLiteral("File access denied")))
+    if (message.startsWith(QStringLiteral("File access denied"))) {
         note.text = QStringLiteral("файл не читается (это папка, или нет прав на чтение)");
-    else if (message.startsWith(QStringLiteral("File not found")))
+        note.code = QStringLiteral("file-access-denied");
+    } else if (message.startsWith(QStringLiteral("File not found"))) {
         note.text = QStringLiteral("такого файла нет");
-    else
+        note.code = QStringLiteral("file-missing");
+    } else {
         note.text = QStringLiteral("файл не читается");
+        note.code = QStringLiteral("file-unreadable");
+    }
     note.advice = QStringLiteral("в меню будет сообщение «%1»").arg(message);
     return note;
 }
@@ -96,6 +63,7 @@ Note explainParseFailure(const quiz::ParseTrace& trace, int lineCount, const QSt
     };
     if (message == quiz::tooManyQuestionsMessage()) {
         note.line = blockLine(quiz::kMaxQuestions + 1);
+        note.code = QStringLiteral("too-many-questions");
         note.text = QStringLiteral("одиннадцатый вопрос: в тесте может быть не больше десяти");
         note.advice = QStringLiteral("разделите тест на два файла");
         return note;
@@ -103,6 +71,7 @@ Note explainParseFailure(const quiz::ParseTrace& trace, int lineCount, const QSt
     if (message == quiz::noQuestionMessage() && !trace.blocks.empty()) {
         // A question began but never reached an answers marker before the key marker.
         note.line = blockLine(1);
+        note.code = QStringLiteral("no-answers-marker");
         note.text = QStringLiteral("у вопроса нет строки \\о\\ до \\к\\ (строка %1): ни "
                                    "один вопрос не закончен ответами, в тесте нет ни одного "
                                    "вопроса")
@@ -112,6 +81,7 @@ Note explainParseFailure(const quiz::ParseTrace& trace, int lineCount, const QSt
     }
     if (message == quiz::noQuestionMessage()) {
         note.line = trace.keyMarker + 1;
+        note.code = QStringLiteral("no-question");
         note.text = QStringLiteral("\\к\\ стоит раньше первого \\в\\: в тесте нет ни одного "
                                    "вопроса");
         note.advice = QStringLiteral("каждый вопрос начните строкой \\в\\");
@@ -120,27 +90,32 @@ Note explainParseFailure(const quiz::ParseTrace& trace, int lineCount, const QSt
     const QString ended = QStringLiteral("файл кончился на строке %1").arg(lineCount);
     switch (trace.stage) {
     case Stage::Title:
+        note.code = QStringLiteral("empty-file");
         note.text = QStringLiteral("файл пуст");
         note.advice = QStringLiteral("первая строка — название теста, потом вопросы");
         break;
     case Stage::Preamble:
+        note.code = QStringLiteral("no-question-marker");
         note.text = QStringLiteral("нет строки \\в\\ (начало вопроса) и нет \\к\\: %1").arg(ended);
         note.advice = QStringLiteral("каждый вопрос начните строкой \\в\\, после вопросов "
                                      "поставьте \\к\\ и строку ключа");
         break;
     case Stage::Question:
         note.line = blockLine(q);
+        note.code = QStringLiteral("no-answers-marker");
         note.text =
             QStringLiteral("у вопроса %1 после текста нет строки \\о\\: %2").arg(q).arg(ended);
         note.advice = QStringLiteral("после текста вопроса поставьте \\о\\ и четыре ответа");
         break;
     case Stage::PictureName:
         note.line = trace.stageLine + 1;
+        note.code = QStringLiteral("no-picture-name");
         note.text = QStringLiteral("после \\и\\ нет строки с именем рисунка: %1").arg(ended);
         note.advice = QStringLiteral("под \\и\\ напишите имя файла рисунка");
         break;
     case Stage::Answers:
         note.line = trace.stageLine + 1;
+        note.code = QStringLiteral("no-key-marker");
         note.text =
             QStringLiteral("нет строки \\к\\: после ответов вопроса %1 %2").arg(q).arg(ended);
         note.advice = QStringLiteral("после ответов последнего вопроса поставьте строку \\к\\, "
@@ -148,10 +123,12 @@ Note explainParseFailure(const quiz::ParseTrace& trace, int lineCount, const QSt
         break;
     case Stage::KeyLine:
         note.line = trace.keyMarker + 1;
+        note.code = QStringLiteral("no-key-line");
         note.text = QStringLiteral("после \\к\\ нет строки ключа");
         note.advice = QStringLiteral("под \\к\\ напишите ключ: по цифре от 1 до 4 на вопрос");
         break;
     case Stage::Done:
+        note.code = QStringLiteral("not-read");
         note.text = message;
         break;
     }
@@ -167,11 +144,13 @@ Note explainKeyFailure(const quiz::ParseTrace& trace, int count, const std::stri
            keyLine[digits] <= '9')
         ++digits;
     if (digits < keyLine.size() && digits < size_t(count)) {
+        note.code = QStringLiteral("key-not-digit");
         note.text = QStringLiteral("в ключе на месте %1 стоит «%2», а нужна цифра от 1 до 4")
                         .arg(digits + 1)
                         .arg(platform::fromCp1251(keyLine.substr(digits, 1)));
         note.advice = QStringLiteral("ключ — одни цифры подряд, без пробелов");
     } else {
+        note.code = QStringLiteral("key-too-short");
         note.text = QStringLiteral("ключ короче числа вопросов: %1 на %2")
                         .arg(plural(int(keyLine.size()), "цифра", "цифры", "цифр"),
                              plural(count, "вопрос", "вопроса", "вопросов"));
@@ -180,48 +159,40 @@ Note explainKeyFailure(const quiz::ParseTrace& trace, int count, const std::stri
     return note;
 }
 
-std::vector<Note> nearMarkers(const platform::StringList& lines, int lastLine) {
-    std::vector<Note> notes;
-    const int end = std::min(lastLine + 1, lines.count());
-    for (int i = 0; i < end && int(notes.size()) < kMaxNearMarkers; ++i) {
-        const std::string_view line = lines.get(i);
-        if (line.size() < 3 || line.size() > 12 || isMarker(line))
-            continue;
-        size_t first = 0, last = line.size();
-        while (first < last && isBlank(line[first]))
-            ++first;
-        while (last > first && isBlank(line[last - 1]))
-            --last;
-        const std::string_view core = line.substr(first, last - first);
-        if (core.size() != 3 || (core[0] != '\\' && core[0] != '/') ||
-            (core[2] != '\\' && core[2] != '/'))
-            continue;
-        const char* marker = markerForLetter(static_cast<unsigned char>(core[1]));
-        if (!marker)
-            continue;
-        const QString shown = QString::fromUtf8(marker);
-        QStringList faults;
-        if (first > 0)
-            faults << QStringLiteral("перед %1 стоит пробел").arg(shown);
-        if (last < line.size())
-            faults << QStringLiteral("после %1 стоит пробел").arg(shown);
-        if (core[0] == '/' || core[2] == '/')
-            faults << QStringLiteral("черта / вместо \\");
-        const unsigned char letter = static_cast<unsigned char>(core[1]);
-        if (letter < 0x80)
-            faults << QStringLiteral("латинская буква «%1» вместо русской").arg(QChar(letter));
-        else if (letter >= 0xC0 && letter <= 0xDF)
-            faults << QStringLiteral("заглавная буква вместо строчной");
-        if (faults.isEmpty())
-            continue;
-        Note note;
-        note.line = i + 1;
-        note.text = lineNote(i + 1) + faults.join(QStringLiteral(", ")) +
-                    QStringLiteral(" — маркер не распознан.");
-        note.advice = QStringLiteral("маркер — ровно три знака %1 одни в строке").arg(shown);
-        notes.push_back(note);
-    }
-    return notes;
+namespace {
+
+QString convertedName(const QString& shownName) {
+    return shellWord(shownName.endsWith(QStringLiteral(".klt"), Qt::CaseInsensitive)
+                         ? shownName.chopped(4) + QStringLiteral("-1251.klt")
+                         : shownName + QStringLiteral("-1251"));
+}
+
+} // namespace
+
+Note foreignEncodingNote(const platform::EncodingGuess& guess, const QString& shownName) {
+    using platform::ForeignEncoding;
+    Note note;
+    note.errorBox = true;
+    note.code = QStringLiteral("encoding-foreign");
+    QString how;
+    if (guess.encoding == ForeignEncoding::Utf16LE && guess.byteOrderMark)
+        how = QStringLiteral(" (с меткой порядка байтов; в Блокноте это кодировка «Юникод»)");
+    else if (guess.encoding == ForeignEncoding::Utf16BE && guess.byteOrderMark)
+        how = QStringLiteral(" (с меткой порядка байтов; в Блокноте — «Юникод Big Endian»)");
+    else if (guess.encoding == ForeignEncoding::Utf16LE ||
+             guess.encoding == ForeignEncoding::Utf16BE)
+        how = QStringLiteral(" (без метки порядка байтов)");
+    const QString command = QStringLiteral("iconv -f %1 -t WINDOWS-1251 %2 > %3")
+                                .arg(QString::fromLatin1(platform::iconvName(guess)),
+                                     shellWord(shownName), convertedName(shownName));
+    note.text =
+        QStringLiteral("файл сохранён в кодировке %1%2, а программа читает только "
+                       "Windows-1251 (и UTF-8): ни одного маркера она в нём не увидит. "
+                       "Переведите его командой «%3»")
+            .arg(QString::fromLatin1(platform::encodingDisplayName(guess.encoding)), how, command);
+    note.advice = QStringLiteral("или запишите исправленную копию: kelto-check --fix %1")
+                      .arg(shellWord(shownName));
+    return note;
 }
 
 std::vector<Note> encodingNotes(const platform::StringList& lines, const QString& shownName) {
@@ -230,16 +201,14 @@ std::vector<Note> encodingNotes(const platform::StringList& lines, const QString
     if (!source.utf8)
         return notes;
     const QString name = shellWord(shownName);
-    const QString converted =
-        shellWord(shownName.endsWith(QStringLiteral(".klt"), Qt::CaseInsensitive)
-                      ? shownName.chopped(4) + QStringLiteral("-1251.klt")
-                      : shownName + QStringLiteral("-1251"));
+    const QString converted = convertedName(shownName);
     const QString command =
         source.byteOrderMark
             ? QStringLiteral("sed '1s/^\\xEF\\xBB\\xBF//' %1 | iconv -f UTF-8 -t WINDOWS-1251 > %2")
                   .arg(name, converted)
             : QStringLiteral("iconv -f UTF-8 -t WINDOWS-1251 %1 > %2").arg(name, converted);
     Note note;
+    note.code = QStringLiteral("encoding-utf8");
     note.text =
         QStringLiteral("Файл сохранён в UTF-8%1: программа прочтёт его, переведя в "
                        "Windows-1251, но на Windows он работать не будет. Переведите его "
@@ -259,6 +228,7 @@ std::vector<Note> encodingNotes(const platform::StringList& lines, const QString
         if (++shownLines > kMaxReplacementLines)
             break;
         Note replaced;
+        replaced.code = QStringLiteral("char-not-cp1251");
         replaced.line = line + 1;
         replaced.text = lineNote(line + 1) +
                         QStringLiteral("знака нет в Windows-1251, он будет показан как «?».");

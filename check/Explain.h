@@ -1,7 +1,7 @@
 #pragma once
 // What the readable report says about a file beyond the program's own messages: which line a
-// failure comes from and what to do about it, lines that look like markers but are not, and
-// files saved in UTF-8.
+// failure comes from and what to do about it, and files saved in UTF-8 or in an encoding that
+// the program does not read.
 
 #include "check/Warnings.h"
 #include "platform/StringList.h"
@@ -25,13 +25,16 @@ Note explainKeyFailure(const quiz::ParseTrace& trace, int count, const std::stri
 // The explanation of a file that cannot be opened or read.
 Note explainOpenFailure(const QString& message);
 
-// Lines, up to the parse's end, that look like a marker but are not one (a blank after it,
-// an upper-case or Latin letter, slashes the wrong way).
-std::vector<Note> nearMarkers(const platform::StringList& lines, int lastLine);
-
 // The notes about a file saved in UTF-8: that the program turns it into Windows-1251, that it
 // will not work on Windows, the command that converts it, and each line where a character has no
 // place in Windows-1251. nativeName is the file's name for the command.
 std::vector<Note> encodingNotes(const platform::StringList& lines, const QString& shownName);
+
+// The explanation of a file saved in an encoding that the program does not read, with the iconv
+// command that converts it.
+Note foreignEncodingNote(const platform::EncodingGuess& guess, const QString& shownName);
+
+// A name as a shell word, for a command to copy.
+QString shellWord(const QString& name);
 
 } // namespace check

@@ -1,6 +1,7 @@
 #include "check/Json.h"
 
 #include "platform/Cp1251.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,33 @@ void appendQuestions(QByteArray& out, const std::vector<QuestionReport>& questio
     out += ']';
 }
 
+// The note's text without the "Строка N: " that its line field says.
+QString messageOf(const Note& note) {
+    const QString prefix = QStringLiteral("Строка %1: ").arg(note.line);
+    return note.line > 0 && note.text.startsWith(prefix) ? note.text.mid(prefix.size()) : note.text;
+}
+
+void appendProblems(QByteArray& out, const std::vector<Note>& notes) {
+    out += '[';
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const Note& note = notes[i];
+        if (i > 0)
+            out += ", ";
+        out += "{\"line\": ";
+        out += note.line > 0 ? QByteArray::number(note.line) : QByteArray("null");
+        out += ", \"severity\": ";
+        out += note.isError() ? "\"error\"" : "\"note\"";
+        out += ", \"code\": ";
+        appendString(out, note.code.isEmpty() ? QStringLiteral("other") : note.code);
+        out += ", \"message\": ";
+        appendString(out, messageOf(note));
+        out += ", \"advice\": ";
+        appendString(out, note.advice);
+        out += '}';
+    }
+    out += ']';
+}
+
 } // namespace
 
 QByteArray jsonString(const QString& text) {
@@ -179,6 +207,16 @@ QByteArray toJsonLine(const FileReport& report) {
         out += "null";
     out += ", \"warnings\": ";
     appendStringArray(out, report.warnings);
+    // Added after the fields above, which scripts rely on in their order.
+    const bool utf8 = platform::isValidUtf8(report.nativePath);
+    out += ", \"path\": ";
+    appendString(out,
+                 utf8 ? QString::fromStdString(report.nativePath)
+                      : QString::fromLatin1(QByteArray::fromStdString(report.nativePath).toHex()));
+    out += ", \"path_hex\": ";
+    out += utf8 ? "false" : "true";
+    out += ", \"problems\": ";
+    appendProblems(out, report.notes);
     out += "}\n";
     return out;
 }

@@ -2,25 +2,40 @@
 
 #include "check/Explain.h"
 #include "check/Json.h"
+#include "check/Terminal.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/StringList.h"
 #include "quiz/Parser.h"
 
+#include <algorithm>
+
 namespace check {
 
 namespace {
 
-QString noteLine(const Note& note) {
-    QString text = note.errorBox ? QStringLiteral("  ошибка: ") : QStringLiteral("  замечание: ");
-    if (note.line > 0 && !note.text.startsWith(QStringLiteral("Строка ")))
-        text += QStringLiteral("Строка %1: ").arg(note.line);
-    text += note.text;
+// The note's text without the "Строка N: " that the line's place already says.
+QString messageOf(const Note& note) {
+    QString text = note.text;
+    const QString prefix = QStringLiteral("Строка %1: ").arg(note.line);
+    if (note.line > 0 && text.startsWith(prefix))
+        text = text.mid(prefix.size());
+    return text;
+}
+
+// One problem in the form that editors jump to: "FILE:LINE: ошибка: ..." (no LINE for a
+// problem of the whole file).
+QString noteLine(const QString& where, const Note& note) {
+    QString text = visible(where);
+    if (note.line > 0)
+        text += QLatin1Char(':') + QString::number(note.line);
+    text += note.isError() ? QStringLiteral(": ошибка: ") : QStringLiteral(": замечание: ");
+    text += visible(messageOf(note));
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     if (!note.advice.isEmpty())
-        text += QLatin1Char(' ') + note.advice.left(1).toUpper() + note.advice.mid(1) +
+        text += QLatin1Char(' ') + visible(note.advice.left(1).toUpper() + note.advice.mid(1)) +
                 QLatin1Char('.');
     return text + QLatin1Char('\n');
 }
@@ -31,15 +46,21 @@ bool FolderReport::clean() const {
     return cleanReport(error, notes);
 }
 
-FolderReport checkFolder(const QString& shownName, int topicCount) {
+FolderReport checkFolder(const QString& shownName, int topicCount, const QString& testDir) {
     FolderReport report;
     report.folder = shownName;
-    if (topicCount == 0)
-        report.notes.push_back({QStringLiteral("В папке нет ни одного файла *.klt: меню тем будет "
-                                               "пустым."),
-                                0,
-                                false,
-                                {}});
+    if (topicCount == 0) {
+        // "Продолжить" in an empty menu shows an error box.
+        Note note{QStringLiteral("В папке нет ни одного файла *.klt: меню тем будет пустым, а "
+                                 "«Продолжить» покажет сообщение об ошибке."),
+                  0,
+                  true,
+                  QStringLiteral("положите в папку файлы тестов *.klt"),
+                  {},
+                  false};
+        note.code = QStringLiteral("no-test-files");
+        report.notes.push_back(note);
+    }
     // The help window reads kelto.ref, in any letter case, at every start of the program.
     try {
         platform::StringList help;
@@ -50,47 +71,70 @@ FolderReport checkFolder(const QString& shownName, int topicCount) {
             report.notes.push_back(note);
         }
     } catch (const platform::Exception& error) {
-        report.notes.push_back(
-            {QStringLiteral("Файл справки kelto.ref не читается: при каждом запуске программы "
-                            "будет сообщение «%1», а «Справка» покажет пустое окно.")
-                 .arg(platform::withFullStop(error.message())),
-             0, true, QStringLiteral("положите в папку файл справки kelto.ref")});
+        Note note{QStringLiteral("Файл справки kelto.ref не читается: при каждом запуске "
+                                 "программы будет сообщение «%1», а «Справка» покажет пустое "
+                                 "окно.")
+                      .arg(platform::withFullStop(error.message())),
+                  0,
+                  true,
+                  QStringLiteral("положите в папку файл справки kelto.ref"),
+                  {},
+                  false};
+        note.code = QStringLiteral("help-missing");
+        report.notes.push_back(note);
     }
-    try {
-        platform::loadPicture(quiz::kDefaultPicture);
-    } catch (const platform::Exception& error) {
-        report.notes.push_back(
-            {QStringLiteral("Рисунок default.bmp не загружается (%1): у каждого вопроса без "
-                            "своего рисунка будет сообщение об ошибке.")
-                 .arg(error.message()),
-             0, true, QStringLiteral("положите в папку рисунок default.bmp")});
+    // A test file that showed the questions without their own picture may have said it already.
+    if (!defaultPictureTold(testDir)) {
+        try {
+            platform::loadPicture(quiz::kDefaultPicture);
+        } catch (const platform::Exception& error) {
+            Note note{QStringLiteral("Рисунок default.bmp не загружается (%1): у каждого вопроса "
+                                     "без своего рисунка будет сообщение об ошибке.")
+                          .arg(error.message()),
+                      0,
+                      true,
+                      QStringLiteral("положите в папку рисунок default.bmp"),
+                      {},
+                      false};
+            note.code = QStringLiteral("default-picture-missing");
+            report.notes.push_back(note);
+        }
     }
     return report;
 }
 
 QByteArray readableReport(const FileReport& report) {
-    QString text = report.file;
+    QString text = visible(report.file);
     if (report.title)
-        text += QStringLiteral(" — «%1»").arg(*report.title);
+        text += QStringLiteral(" — «%1»").arg(visible(*report.title));
     if (report.count && report.starts())
         text += QStringLiteral(", ") + plural(*report.count, "вопрос", "вопроса", "вопросов");
     text += QLatin1Char('\n');
     if (report.error)
-        text +=
-            QStringLiteral("  тест не начнётся, сообщение программы: «%1»\n").arg(*report.error);
+        text += QStringLiteral("  тест не начнётся, сообщение программы: «%1»\n")
+                    .arg(visible(*report.error));
+    // The explanation of an error first, the rest in the order of the lines, as an editor
+    // walks them.
+    std::vector<const Note*> ordered;
     for (const Note& note : report.notes)
-        text += noteLine(note);
+        ordered.push_back(&note);
+    const auto firstSorted = ordered.begin() + (report.error && !ordered.empty() ? 1 : 0);
+    std::stable_sort(firstSorted, ordered.end(),
+                     [](const Note* a, const Note* b) { return a->line < b->line; });
+    for (const Note* note : ordered)
+        text += noteLine(report.file, *note);
     if (report.notes.empty() && !report.error)
         text += QStringLiteral("  в порядке\n");
     return text.toUtf8();
 }
 
 QByteArray readableReport(const FolderReport& report) {
-    QString text = QStringLiteral("папка %1\n").arg(report.folder);
+    QString text = QStringLiteral("папка %1\n").arg(visible(report.folder));
     if (report.error)
-        text += QStringLiteral("  ошибка: папка не читается: %1\n").arg(*report.error);
+        text += QStringLiteral("%1: ошибка: папка не читается: %2\n")
+                    .arg(visible(report.folder), visible(*report.error));
     for (const Note& note : report.notes)
-        text += noteLine(note);
+        text += noteLine(report.folder, note);
     if (report.notes.empty() && !report.error)
         text += QStringLiteral("  kelto.ref и default.bmp на месте\n");
     return text.toUtf8();
@@ -115,12 +159,18 @@ void Totals::add(const FileReport& report) {
     m_notes += int(report.notes.size());
 }
 
+void Totals::add(const FolderReport& report) {
+    m_folderNotes += int(report.notes.size()) + (report.error ? 1 : 0);
+}
+
 QByteArray Totals::line() const {
-    return QStringLiteral("Итого: %1, из них с ошибками %2; замечаний всего %3.\n")
-        .arg(plural(m_files, "файл", "файла", "файлов"))
-        .arg(m_failing)
-        .arg(m_notes)
-        .toUtf8();
+    QString text = QStringLiteral("Итого: %1, из них с ошибками %2; замечаний всего %3")
+                       .arg(plural(m_files, "файл", "файла", "файлов"))
+                       .arg(m_failing)
+                       .arg(m_notes + m_folderNotes);
+    if (m_folderNotes > 0)
+        text += QStringLiteral(" (из них о папке %1)").arg(m_folderNotes);
+    return (text + QStringLiteral(".\n")).toUtf8();
 }
 
 } // namespace check

@@ -20,8 +20,9 @@ struct FolderReport {
 };
 
 // Checks the folder that is now the working directory; shownName names it. topicCount is how
-// many test files the scan listed.
-FolderReport checkFolder(const QString& shownName, int topicCount);
+// many test files the scan listed; testDir is the name its files' pictures were looked up by.
+FolderReport checkFolder(const QString& shownName, int topicCount,
+                         const QString& testDir = QStringLiteral("."));
 
 QByteArray readableReport(const FileReport& report);
 QByteArray readableReport(const FolderReport& report);
@@ -33,12 +34,14 @@ QByteArray folderJsonLine(const FolderReport& report);
 class Totals {
 public:
     void add(const FileReport& report);
+    void add(const FolderReport& report);
     QByteArray line() const;
 
 private:
     int m_files = 0;
     int m_failing = 0;
     int m_notes = 0;
+    int m_folderNotes = 0;
 };
 
 } // namespace check

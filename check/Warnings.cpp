@@ -1,12 +1,19 @@
 #include "check/Warnings.h"
 
+#include "check/Explain.h"
+#include "check/MarkerGuess.h"
 #include "platform/Cp1251.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "quiz/StartTest.h"
 
+#include <QFile>
 #include <QHash>
+#include <QSet>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace check {
 
@@ -14,7 +21,7 @@ bool cleanReport(const std::optional<QString>& error, const std::vector<Note>& n
     if (error)
         return false;
     for (const Note& note : notes)
-        if (note.errorBox)
+        if (note.isError())
             return false;
     return true;
 }
@@ -34,6 +41,38 @@ struct PictureOutcome {
 QHash<QString, QHash<QByteArray, PictureOutcome>>& knownOutcomes() {
     static QHash<QString, QHash<QByteArray, PictureOutcome>> known;
     return known;
+}
+
+QSet<QString>& defaultPictureFolders() {
+    static QSet<QString> told;
+    return told;
+}
+
+// A picture that is there but that the program may not read (no read right): the advice is
+// then not to put it in the folder.
+bool existsUnreadable(const std::string& picture, const QString& testDir) {
+    const std::string path = QFile::encodeName(testDir).toStdString() + '/' + picture;
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), R_OK) != 0;
+}
+
+bool isBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\xA0';
+}
+
+bool isBlankLine(std::string_view line) {
+    for (const char c : line)
+        if (!isBlankByte(c))
+            return false;
+    return true;
+}
+
+QString quoted(std::string_view line) {
+    QString text = platform::fromCp1251(line.substr(0, 60));
+    if (line.size() > 60)
+        text += QStringLiteral("…");
+    return QStringLiteral("«%1»").arg(text);
 }
 
 const PictureOutcome& pictureOutcome(const std::string& picture, const QString& testDir) {
@@ -58,8 +97,61 @@ const PictureOutcome& pictureOutcome(const std::string& picture, const QString& 
 
 } // namespace
 
+std::optional<QString> pictureFailure(const std::string& picture, const QString& testDir,
+                                      bool* quiet) {
+    const PictureOutcome& outcome = pictureOutcome(picture, testDir);
+    if (quiet)
+        *quiet = outcome.formatError;
+    if (outcome.loads)
+        return std::nullopt;
+    return outcome.message;
+}
+
 void forgetPictureOutcomes() {
     knownOutcomes().clear();
+    defaultPictureFolders().clear();
+}
+
+namespace {
+bool g_defaultLeftToFolder = false;
+} // namespace
+
+void leaveDefaultPictureToFolder(bool leftToFolder) {
+    g_defaultLeftToFolder = leftToFolder;
+}
+
+bool tellDefaultPictureOnce(const QString& testDir) {
+    if (defaultPictureFolders().contains(testDir))
+        return false;
+    defaultPictureFolders().insert(testDir);
+    return true;
+}
+
+bool defaultPictureTold(const QString& testDir) {
+    return defaultPictureFolders().contains(testDir);
+}
+
+std::optional<QString> mixedScriptLetter(std::string_view name) {
+    int latin = 0, russian = 0;
+    char firstLatin = 0, firstRussian = 0;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) {
+            if (!latin++)
+                firstLatin = c;
+        } else if (b >= 0xC0 || b == 0xA8 || b == 0xB8) {
+            if (!russian++)
+                firstRussian = c;
+        }
+    }
+    if (latin == 0 || russian == 0)
+        return std::nullopt;
+    const bool russianFew = russian <= latin;
+    const char letter = russianFew ? firstRussian : firstLatin;
+    return QStringLiteral("в имени рисунка %1 буква «%2» %3, а остальные — %4")
+        .arg(platform::fromCp1251(name), platform::fromCp1251(std::string_view(&letter, 1)),
+             russianFew ? QStringLiteral("русская") : QStringLiteral("латинская"),
+             russianFew ? QStringLiteral("латинские") : QStringLiteral("русские"));
 }
 
 std::optional<QString> nameWarning(std::string_view nativeName) {
@@ -98,18 +190,29 @@ std::optional<Note> pictureNote(int question, const std::string& picture, const 
     if (!outcome.note) {
         const QString name = platform::fromCp1251(picture);
         Note note;
+        const bool blankEnds =
+            !picture.empty() && (isBlankByte(picture.front()) || isBlankByte(picture.back()));
         if (!outcome.formatError) {
             note.text = QStringLiteral(": рисунок %1 не загружается (%2); при показе вопроса "
                                        "будет сообщение об ошибке, а вместо рисунка — "
                                        "default.bmp.")
                             .arg(name, outcome.message);
             note.errorBox = true;
-            note.advice =
-                QStringLiteral("положите файл %1 в папку теста или исправьте имя").arg(name);
+            if (existsUnreadable(picture, testDir)) {
+                note.code = QStringLiteral("picture-unreadable");
+                note.advice = QStringLiteral("файл %1 в папке есть, но его нельзя прочесть: "
+                                             "дайте право на чтение (chmod a+r)")
+                                  .arg(name);
+            } else {
+                note.code = QStringLiteral("picture-missing");
+                note.advice =
+                    QStringLiteral("положите файл %1 в папку теста или исправьте имя").arg(name);
+            }
         } else {
             note.text = QStringLiteral(": рисунок %1 не загружается (%2); вместо него будет "
                                        "показан default.bmp.")
                             .arg(name, outcome.message);
+            note.code = QStringLiteral("picture-format");
             note.advice = QStringLiteral("годятся рисунки .bmp, .ico, .wmf и .emf");
             // The quiet fallback itself needs default.bmp.
             const PictureOutcome& fallback =
@@ -122,6 +225,15 @@ std::optional<Note> pictureNote(int question, const std::string& picture, const 
                 note.advice += QStringLiteral("; положите в папку рисунок default.bmp");
             }
         }
+        // Advice by cause: a blank at an end of the name, letters of two alphabets.
+        if (blankEnds) {
+            note.code = QStringLiteral("picture-name-blank");
+            note.advice = QStringLiteral("в имени рисунка лишний пробел или табуляция в начале "
+                                         "или в конце строки: уберите их");
+        } else if (const auto mixed = mixedScriptLetter(picture)) {
+            note.code = QStringLiteral("picture-mixed-script");
+            note.advice = *mixed + QStringLiteral(": наберите имя в одной раскладке");
+        }
         outcome.note = note;
     }
     Note note = *outcome.note;
@@ -129,10 +241,129 @@ std::optional<Note> pictureNote(int question, const std::string& picture, const 
     return note;
 }
 
+namespace {
+
+// The note about question q's answer lines, with advice by what the lines hold.
+std::optional<Note> answersNote(int q, const quiz::kltRec& record,
+                                const quiz::ParseTrace::Block& block,
+                                const platform::StringList& lines) {
+    const int answers = record.Answers.count();
+    const int first = block.answersMarker + 1; // 0-based line of answer 1
+    const auto lineOf = [&](int k) { return first + k; };
+    int blankAmongShown = -1;
+    for (int k = 0; k < std::min(answers, 4); ++k)
+        if (isBlankLine(record.Answers.get(k)) && blankAmongShown < 0)
+            blankAmongShown = k;
+    int markerLike = -1;
+    for (int k = 0; k < answers && markerLike < 0; ++k) {
+        const std::string_view text = record.Answers.get(k);
+        const std::string_view next =
+            lineOf(k) + 1 < lines.count() ? lines.get(lineOf(k) + 1) : std::string_view();
+        if (isMarkerLine(text) || guessMarker(text, next))
+            markerLike = k;
+    }
+    const std::optional<QString> text = answersWarning(q, answers);
+    if (!text) {
+        if (blankAmongShown < 0)
+            return std::nullopt;
+        Note note{QStringLiteral("Вопрос %1: %2-й вариант ответа пустой.")
+                      .arg(q)
+                      .arg(blankAmongShown + 1),
+                  lineOf(blankAmongShown) + 1,
+                  false,
+                  QStringLiteral("ученик увидит пустой вариант; напишите в этой строке ответ"),
+                  {},
+                  false};
+        note.code = QStringLiteral("answer-blank");
+        note.changesTest = true;
+        return note;
+    }
+    Note note{*text, block.answersMarker + 1, answers < 4, {}, {}, false};
+    if (answers < 4) {
+        note.code = QStringLiteral("answers-few");
+        note.advice = QStringLiteral("допишите ответы под \\о\\: их должно быть четыре, "
+                                     "по одному в строке");
+        return note;
+    }
+    note.code = QStringLiteral("answers-many");
+    note.changesTest = true;
+    if (markerLike >= 0) {
+        note.advice = QStringLiteral("строка %1 %2 — это маркер, который программа не узнала "
+                                     "(см. выше): следующие строки попали в ответы")
+                          .arg(lineOf(markerLike) + 1)
+                          .arg(quoted(record.Answers.get(markerLike)));
+    } else if (blankAmongShown >= 0) {
+        note.advice = QStringLiteral("строка %1 пустая, она стала %2-м вариантом, а вариант %3 "
+                                     "ученик не увидит; уберите пустые строки между ответами")
+                          .arg(lineOf(blankAmongShown) + 1)
+                          .arg(blankAmongShown + 1)
+                          .arg(quoted(record.Answers.get(4)));
+    } else {
+        bool extraBlank = true;
+        for (int k = 4; k < answers; ++k)
+            extraBlank = extraBlank && isBlankLine(record.Answers.get(k));
+        if (extraBlank) {
+            // Blank lines after the fourth answer show nowhere.
+            note.changesTest = false;
+            note.advice = QStringLiteral("уберите пустые строки после четвёртого ответа "
+                                         "(строки %1–%2); ученик их не видит")
+                              .arg(lineOf(4) + 1)
+                              .arg(lineOf(answers - 1) + 1);
+        } else {
+            // The author may have meant them as a remark; the four shown are as written.
+            note.changesTest = false;
+            note.advice = QStringLiteral("ответов может быть только четыре: ученик не увидит "
+                                         "строк %1–%2 (с %3)")
+                              .arg(lineOf(4) + 1)
+                              .arg(lineOf(answers - 1) + 1)
+                              .arg(quoted(record.Answers.get(4)));
+        }
+    }
+    return note;
+}
+
+} // namespace
+
+std::vector<Note> keyLengthNotes(int count, const std::string& keyLine, int line) {
+    std::vector<Note> notes;
+    if (keyLine.size() <= size_t(count))
+        return notes;
+    std::string_view extra = std::string_view(keyLine).substr(size_t(count));
+    while (!extra.empty() && isBlankByte(extra.back()))
+        extra.remove_suffix(1);
+    if (extra.empty())
+        return notes;
+    Note note;
+    note.line = line;
+    if (extra.front() >= '0' && extra.front() <= '9') {
+        size_t digits = size_t(count);
+        while (digits < keyLine.size() && keyLine[digits] >= '0' && keyLine[digits] <= '9')
+            ++digits;
+        note.text = QStringLiteral("Ключ длиннее числа вопросов: %1 на %2 — программа прочтёт "
+                                   "только %3.")
+                        .arg(plural(int(digits), "цифра", "цифры", "цифр"),
+                             plural(count, "вопрос", "вопроса", "вопросов"),
+                             count == 1 ? QStringLiteral("первую")
+                                        : QStringLiteral("первые %1").arg(count));
+        note.code = QStringLiteral("key-too-long");
+        note.changesTest = true;
+        note.advice = QStringLiteral("если вопросов больше, их маркеры не распознаны (см. "
+                                     "выше); иначе уберите лишние цифры");
+    } else {
+        note.text =
+            QStringLiteral("После ключа стоит %1: программа это не читает.").arg(quoted(extra));
+        note.code = QStringLiteral("key-extra-text");
+        note.advice = QStringLiteral("оставьте в строке ключа одни цифры");
+    }
+    notes.push_back(note);
+    return notes;
+}
+
 std::vector<Note> questionNotes(const quiz::QuestionStore& store, int count,
                                 const std::string& keyLine, const QString& testDir,
-                                const quiz::ParseTrace& trace) {
+                                const quiz::ParseTrace& trace, const platform::StringList& lines) {
     std::vector<Note> notes;
+    std::vector<int> withoutPicture; // questions that show default.bmp, which does not load
     for (int q = 1; q <= count; ++q) {
         const quiz::kltRec& record = store[size_t(q)];
         const quiz::ParseTrace::Block block = size_t(q) <= trace.blocks.size()
@@ -141,25 +372,65 @@ std::vector<Note> questionNotes(const quiz::QuestionStore& store, int count,
         // Character q of the key line is the key of question q; a test that starts has a digit
         // there.
         const int digit = quiz::keyDigit(keyLine, q);
-        if (const auto text = keyWarning(q, digit))
-            notes.push_back({*text, trace.keyLine + 1, false,
-                             QStringLiteral("на месте %1 в ключе напишите номер правильного "
-                                            "ответа, от 1 до 4")
-                                 .arg(q)});
-        const int answers = record.Answers.count();
-        if (const auto text = answersWarning(q, answers)) {
-            Note note{*text, block.answersMarker + 1, answers < 4, {}};
-            note.advice = answers < 4
-                              ? QStringLiteral("допишите ответы под \\о\\: их должно быть четыре, "
-                                               "по одному в строке")
-                              : QStringLiteral("уберите лишние строки под \\о\\ (часто это "
-                                               "пустая строка перед следующим \\в\\)");
+        if (const auto text = keyWarning(q, digit)) {
+            Note note{*text,
+                      trace.keyLine + 1,
+                      false,
+                      QStringLiteral("на месте %1 в ключе напишите номер правильного "
+                                     "ответа, от 1 до 4")
+                          .arg(q),
+                      {},
+                      false};
+            note.code = QStringLiteral("key-digit-range");
+            note.changesTest = true;
             notes.push_back(note);
         }
-        if (auto note = pictureNote(q, record.Picture, testDir)) {
+        if (auto note = answersNote(q, record, block, lines))
+            notes.push_back(*note);
+        if (block.pictureName < 0 && record.Picture == quiz::kDefaultPicture) {
+            if (!pictureOutcome(record.Picture, testDir).loads)
+                withoutPicture.push_back(q);
+        } else if (auto note = pictureNote(q, record.Picture, testDir)) {
             note->line = block.pictureName >= 0 ? block.pictureName + 1 : block.marker + 1;
             notes.push_back(*note);
+        } else if (const auto mixed = mixedScriptLetter(record.Picture)) {
+            // It loads: the file on disk is named the same way, so nothing shows wrong.
+            Note mixedNote{QStringLiteral("Вопрос %1: %2.").arg(q).arg(*mixed),
+                           block.pictureName + 1,
+                           false,
+                           QStringLiteral("рисунок найдётся, пока файл назван так же; лучше "
+                                          "наберите имя в одной раскладке"),
+                           QStringLiteral("picture-mixed-script"),
+                           false};
+            notes.push_back(mixedNote);
         }
+    }
+    if (!withoutPicture.empty() && !g_defaultLeftToFolder) {
+        // default.bmp is the folder's: its absence is told once, later files point back.
+        QStringList numbers;
+        for (const int q : withoutPicture)
+            numbers << QString::number(q);
+        const QString which = withoutPicture.size() == 1
+                                  ? QStringLiteral("Вопрос %1 без своего рисунка").arg(numbers[0])
+                                  : QStringLiteral("Вопросы %1 без своего рисунка")
+                                        .arg(numbers.join(QStringLiteral(", ")));
+        Note note;
+        note.errorBox = true;
+        note.code = QStringLiteral("default-picture-missing");
+        note.line =
+            trace.blocks.empty() ? 0 : trace.blocks[size_t(withoutPicture[0] - 1)].marker + 1;
+        if (tellDefaultPictureOnce(testDir)) {
+            note.text =
+                QStringLiteral("%1: рисунок default.bmp не загружается (%2); при показе "
+                               "вопроса будет сообщение об ошибке.")
+                    .arg(which,
+                         pictureOutcome(std::string(quiz::kDefaultPicture), testDir).message);
+            note.advice = QStringLiteral("положите в папку рисунок default.bmp: его показывают "
+                                         "все вопросы без своего рисунка");
+        } else {
+            note.text = QStringLiteral("%1: default.bmp нет (см. выше).").arg(which);
+        }
+        notes.push_back(note);
     }
     return notes;
 }

@@ -4,9 +4,13 @@
 // an error box, 1 when a file would stop or show one, 2 for a usage error.
 
 #include "check/CheckFile.h"
+#include "check/Fix.h"
 #include "check/Json.h"
+#include "check/NewTest.h"
 #include "check/Output.h"
+#include "check/Preview.h"
 #include "check/Report.h"
+#include "check/Terminal.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
@@ -33,20 +37,30 @@ namespace {
 const char kHelp[] =
     "Usage: kelto-check [FILE...]\n"
     "       kelto-check [--json|--text] [FILE|FOLDER...]\n"
+    "       kelto-check --fix FILE...\n"
+    "       kelto-check --preview FILE\n"
+    "       kelto-check --new FILE\n"
     "\n"
     "Reads each test file the way kelto does when a learner picks it. On a terminal it prints\n"
-    "a report in Russian: per file the title, the number of questions, and each problem with\n"
-    "its line and what to do, then a line with the totals. With --json, or whenever the output\n"
-    "is not a terminal, it prints one line of JSON (UTF-8) per file instead:\n"
+    "a report in Russian: per file the title and the number of questions, then one line per\n"
+    "problem in the form editors jump to (FILE:LINE: ошибка: ... or FILE:LINE: замечание: ...),\n"
+    "and a line with the totals. With --json, or whenever the output is not a terminal, it\n"
+    "prints one line of JSON (UTF-8) per file instead:\n"
     "  {\"file\": NAME, \"title\": MENU_TITLE, \"count\": N, \"key\": KEY_LINE,\n"
     "   \"questions\": [{\"text\": [...], \"answers\": [...], \"picture\": NAME}, ...],\n"
-    "   \"error\": MESSAGE, \"warnings\": [...]}\n"
+    "   \"error\": MESSAGE, \"warnings\": [...], \"path\": PATH, \"path_hex\": BOOL,\n"
+    "   \"problems\": [{\"line\": N, \"severity\": \"error\"|\"note\", \"code\": CODE,\n"
+    "                 \"message\": TEXT, \"advice\": TEXT}, ...]}\n"
     "\"error\" is the text of the error box a learner would see on starting the test (then\n"
     "\"questions\" is null); \"count\" and \"key\" are null when the file could not be read up to\n"
     "its key line. \"warnings\" are notes that do not stop the test from starting: a key digit\n"
     "outside 1..4, a question without exactly four answer lines, a picture that cannot be\n"
     "loaded (with the loader's message), a line that looks like a marker but is not one, a file\n"
     "saved in UTF-8 (kelto reads it, Windows would not; the note gives the iconv command).\n"
+    "\"path\" is the name's bytes as given, in hexadecimal when they are not UTF-8 (then\n"
+    "\"path_hex\" is true), so that a script can open the file again. \"problems\" lists every\n"
+    "problem with its line (null for the whole file), its severity (an error changes what the\n"
+    "learner sees or how an answer is graded), a stable code, the message and the advice.\n"
     "\n"
     "Without FILE, checks every *.klt entry of the working directory in the menu's order.\n"
     "A FOLDER is checked as the menu would see it: its test files, then whether kelto.ref and\n"
@@ -57,13 +71,22 @@ const char kHelp[] =
     "Options:\n"
     "  --json       JSON lines even on a terminal\n"
     "  --text       the readable report even when the output is not a terminal\n"
+    "  --fix        write a corrected copy NAME.fixed.klt beside each FILE (Windows-1251,\n"
+    "               CR LF, marker lines repaired where what was meant is certain), printing\n"
+    "               each change with its line; the original is never changed\n"
+    "  --preview    show every question of FILE as the learner will see it\n"
+    "  --new        write a filled-in test to start from into FILE (never over a file)\n"
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "\n"
-    "Exit status: 0 when a learner can take every test without an error box, 1 when any file\n"
-    "would not start or would show an error box at some point of the test (a missing picture,\n"
-    "a question with fewer than four answer lines, a missing kelto.ref of a named folder, ...),\n"
-    "2 for a usage error.\n";
+    "Exit status: 0 when a learner can take every test as its author wrote it, 1 when any file\n"
+    "would not start, would show an error box at some point of the test (a missing picture,\n"
+    "a question with fewer than four answer lines, a missing kelto.ref of a named folder, ...)\n"
+    "or would show or grade something else than was written (two questions merged, a key\n"
+    "longer than the questions, a key digit outside 1..4, ...), or when a folder holds no test\n"
+    "file; 2 for a usage error. With --fix: 1 when a copy could not be written or a line is left\n"
+    "for the author; with --preview: 1 when the test would not start; with --new: 1 when the\n"
+    "file could not be made.\n";
 
 class Run {
 public:
@@ -78,10 +101,16 @@ public:
     }
 
     void folder(const check::FolderReport& report, bool counts) {
-        if (counts)
-            m_allClean = m_allClean && report.clean();
-        if (m_json && !counts)
-            return; // the working directory's own notes are for people only
+        // The working directory's own notes are for people only, but for a menu with nothing
+        // in it.
+        bool empty = false;
+        for (const check::Note& note : report.notes)
+            empty = empty || note.code == QStringLiteral("no-test-files");
+        if (counts || empty)
+            m_allClean = m_allClean && (counts ? report.clean() : !empty);
+        m_totals.add(report);
+        if (m_json && !counts && !empty)
+            return;
         put([&] { return m_json ? check::folderJsonLine(report) : check::readableReport(report); },
             report.folder);
     }
@@ -93,8 +122,9 @@ public:
     }
 
     // The working directory's test files, or those of the folder just entered; shownPrefix goes
-    // before each name in the report.
-    int scanHere(const QString& shownPrefix) {
+    // before each name in the report. Returns how many there were, -1 when the folder cannot be
+    // read (that is reported already).
+    int scanHere(const QString& shownPrefix, const std::string& nativePrefix) {
         // The menu's scan, each entry's title taken from its load (see checkFile).
         int folderError = 0;
         const std::vector<std::string> entries =
@@ -103,11 +133,15 @@ public:
             // A folder that cannot be read is said, not shown as an empty menu.
             file(check::unreadableEntry(shownPrefix + QStringLiteral("."),
                                         quiz::folderOpenError(QString()).message()));
-            return 0;
+            return -1;
         }
-        for (const std::string& name : entries)
-            file(check::checkFile(shownPrefix + platform::displayFileName(name), name, std::nullopt,
-                                  QStringLiteral(".")));
+        for (const std::string& name : entries) {
+            check::FileReport report =
+                check::checkFile(shownPrefix + platform::displayFileName(name), name, std::nullopt,
+                                 QStringLiteral("."));
+            report.nativePath = nativePrefix + name;
+            file(report);
+        }
         const int topics = int(entries.size());
         return topics;
     }
@@ -163,8 +197,15 @@ void checkFolder(Run& run, const std::string& arg) {
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
     check::forgetPictureOutcomes();
-    const int topics = run.scanHere(prefix);
-    run.folder(check::checkFolder(shown, topics), true);
+    std::string nativePrefix = arg;
+    if (nativePrefix.back() != '/')
+        nativePrefix += '/';
+    // The folder's report says whether default.bmp is there, once for all its files.
+    check::leaveDefaultPictureToFolder(true);
+    const int topics = run.scanHere(prefix, nativePrefix);
+    check::leaveDefaultPictureToFolder(false);
+    if (topics >= 0)
+        run.folder(check::checkFolder(shown, topics), true);
     check::forgetPictureOutcomes();
     if (::fchdir(back) != 0)
         std::perror("kelto-check");
@@ -182,15 +223,87 @@ void checkNamedFile(Run& run, const std::string& arg) {
     if (back < 0 || ::chdir(folder.c_str()) != 0) {
         if (back >= 0)
             ::close(back);
+        check::forgetPictureOutcomes();
         run.file(check::checkFile(shown, arg));
         return;
     }
     check::forgetPictureOutcomes();
-    run.file(check::checkFile(shown, arg.substr(slash + 1), std::nullopt, QStringLiteral(".")));
+    check::FileReport report =
+        check::checkFile(shown, arg.substr(slash + 1), std::nullopt, QStringLiteral("."));
+    report.nativePath = arg;
+    run.file(report);
     check::forgetPictureOutcomes();
     if (::fchdir(back) != 0)
         std::perror("kelto-check");
     ::close(back);
+}
+
+// Runs work from inside the folder of a named file, so that its pictures are looked up there as
+// the program would; the name inside is given to work.
+template <class F> void insideFolderOf(const std::string& arg, F&& work) {
+    const size_t slash = arg.rfind('/');
+    if (slash == std::string::npos) {
+        work(arg);
+        return;
+    }
+    const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folder = slash == 0 ? std::string("/") : arg.substr(0, slash);
+    if (back < 0 || ::chdir(folder.c_str()) != 0) {
+        if (back >= 0)
+            ::close(back);
+        work(arg);
+        return;
+    }
+    work(arg.substr(slash + 1));
+    if (::fchdir(back) != 0)
+        std::perror("kelto-check");
+    ::close(back);
+}
+
+enum class Mode { Check, Fix, Preview, New };
+
+int runMode(Mode mode, const std::vector<std::string>& args) {
+    if (args.empty() || (mode != Mode::Fix && args.size() != 1)) {
+        std::fputs(mode == Mode::Fix ? "kelto-check: --fix needs FILE...\n"
+                                     : "kelto-check: --preview and --new need one FILE\n",
+                   stderr);
+        std::fputs("Try kelto-check --help.\n", stderr);
+        return 2;
+    }
+    int status = 0;
+    for (const std::string& arg : args) {
+        const QString shown = platform::displayFileName(arg);
+        if (mode == Mode::Fix) {
+            const check::FixOutcome outcome = check::fixFile(arg, shown);
+            check::writeWhole(outcome.report);
+            if (outcome.failed || outcome.leftForAuthor)
+                status = 1;
+        } else if (mode == Mode::New) {
+            QByteArray error;
+            if (check::writeNewTest(arg, error)) {
+                check::writeWhole((check::visible(shown) +
+                                   QStringLiteral(": записан образец теста (Windows-1251, CR LF); "
+                                                  "проверка: kelto-check ") +
+                                   check::visible(shown) + QLatin1Char('\n'))
+                                      .toUtf8());
+            } else {
+                check::writeWhole((check::visible(shown) + QStringLiteral(": ошибка: ") +
+                                   QString::fromLocal8Bit(error) + QLatin1Char('\n'))
+                                      .toUtf8());
+                status = 1;
+            }
+        } else {
+            const bool colour = ::isatty(STDOUT_FILENO);
+            insideFolderOf(arg, [&](const std::string& inside) {
+                check::forgetPictureOutcomes();
+                const check::PreviewOutcome outcome = check::previewFile(inside, shown, colour);
+                check::writeWhole(outcome.text);
+                if (!outcome.starts)
+                    status = 1;
+            });
+        }
+    }
+    return status;
 }
 
 } // namespace
@@ -199,6 +312,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     bool optionsEnd = false;
     bool json = !::isatty(STDOUT_FILENO);
+    Mode mode = Mode::Check;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!optionsEnd && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
@@ -217,21 +331,38 @@ int main(int argc, char** argv) {
             json = false;
             continue;
         }
+        if (!optionsEnd && (std::strcmp(arg, "--fix") == 0 || std::strcmp(arg, "--preview") == 0 ||
+                            std::strcmp(arg, "--new") == 0)) {
+            const Mode chosen = arg[2] == 'f'   ? Mode::Fix
+                                : arg[2] == 'p' ? Mode::Preview
+                                                : Mode::New;
+            if (mode != Mode::Check && mode != chosen) {
+                std::fputs("kelto-check: --fix, --preview and --new go one at a time\n", stderr);
+                return 2;
+            }
+            mode = chosen;
+            continue;
+        }
         if (!optionsEnd && std::strcmp(arg, "--") == 0) {
             optionsEnd = true;
             continue;
         }
         if (!optionsEnd && arg[0] == '-' && arg[1] != '\0') {
-            std::fprintf(stderr, "kelto-check: unknown option %s\nTry kelto-check --help.\n", arg);
+            std::fprintf(stderr, "kelto-check: unknown option %s\nTry kelto-check --help.\n",
+                         check::visible(QString::fromLocal8Bit(arg)).toLocal8Bit().constData());
             return 2;
         }
         args.emplace_back(arg);
     }
 
+    if (mode != Mode::Check)
+        return runMode(mode, args);
+
     Run run(json);
     if (args.empty()) {
-        const int topics = run.scanHere(QString());
-        run.folder(check::checkFolder(QStringLiteral("."), topics), false);
+        const int topics = run.scanHere(QString(), std::string());
+        if (topics >= 0)
+            run.folder(check::checkFolder(QStringLiteral("."), topics), false);
     }
     for (const std::string& arg : args) {
         if (isFolder(arg))

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -220,6 +221,230 @@ TextSource toCp1251IfUtf8(std::string& text) {
     TextSource source = toCp1251IfUtf8(text.data(), size);
     text.resize(size);
     return source;
+}
+
+namespace {
+
+constexpr size_t kGuessWindow = 64 * 1024;
+
+// The letters of KOI8-R bytes 0xC0..0xDF (lower case); 0xE0..0xFF are the same in upper case.
+constexpr char16_t kKoi8Letters[32] = {
+    u'ю', u'а', u'б', u'ц', u'д', u'е', u'ф', u'г', u'х', u'и', u'й', u'к', u'л', u'м', u'н', u'о',
+    u'п', u'я', u'р', u'с', u'т', u'у', u'ж', u'в', u'ь', u'ы', u'з', u'ш', u'э', u'щ', u'ч', u'ъ'};
+
+// The character of a high byte (0x80 or more) in KOI8-R, CP866 or Windows-1251; 0 for a byte
+// that is no letter there (box drawing, symbols).
+char16_t koi8Char(unsigned char b) {
+    if (b >= 0xC0)
+        return b >= 0xE0 ? char16_t(kKoi8Letters[b - 0xE0] - 0x20) : kKoi8Letters[b - 0xC0];
+    if (b == 0xA3)
+        return u'ё';
+    if (b == 0xB3)
+        return u'Ё';
+    if (b == 0x9A)
+        return 0x00A0;
+    return 0;
+}
+
+char16_t cp866Char(unsigned char b) {
+    if (b < 0xB0)
+        return char16_t(0x0410 + (b - 0x80)); // А..Я, а..п
+    if (b >= 0xE0 && b <= 0xEF)
+        return char16_t(0x0440 + (b - 0xE0)); // р..я
+    if (b == 0xF0)
+        return u'Ё';
+    if (b == 0xF1)
+        return u'ё';
+    if (b == 0xFF)
+        return 0x00A0;
+    return 0;
+}
+
+char16_t cp1251Char(unsigned char b) {
+    return b >= 0xC0 ? char16_t(0x0410 + (b - 0xC0)) : kUpperHalf[b - 0x80];
+}
+
+// How often each lower-case letter а..я comes in Russian text, in tenths of a percent.
+constexpr int kLetterWeight[32] = {80, 16, 45, 17, 30, 85, 9, 16, 74, 12, 35, 44, 32, 67, 110, 28,
+                                   47, 55, 63, 26, 3,  10, 5, 14, 7,  4,  1,  19, 17, 3,  6,   20};
+
+// How Russian a text reads when its high bytes are taken through decode: frequent lower-case
+// letters count most, capitals little, anything that is no letter against it.
+long russianScore(std::string_view bytes, char16_t (*decode)(unsigned char)) {
+    long score = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+            continue;
+        const char16_t u = decode(b);
+        if (u >= 0x0430 && u <= 0x044F)
+            score += kLetterWeight[u - 0x0430];
+        else if (u == u'ё')
+            score += 1;
+        else if ((u >= 0x0410 && u <= 0x042F) || u == u'Ё')
+            score += 2;
+        else if (u != 0x00A0)
+            score -= 20;
+    }
+    return score;
+}
+
+// Whether some line of the text is exactly a backslash, the byte, a backslash.
+bool hasMarkerLine(std::string_view bytes, const unsigned char* letters, size_t count) {
+    for (size_t i = 0; i + 3 <= bytes.size(); ++i) {
+        if (bytes[i] != '\\' || bytes[i + 2] != '\\')
+            continue;
+        if (i > 0 && bytes[i - 1] != '\n' && bytes[i - 1] != '\r')
+            continue;
+        if (i + 3 < bytes.size() && bytes[i + 3] != '\n' && bytes[i + 3] != '\r')
+            continue;
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        for (size_t k = 0; k < count; ++k)
+            if (letters[k] == b)
+                return true;
+    }
+    return false;
+}
+
+// UTF-16 without a byte order mark: nearly every pair has 00 (ASCII) or 04 (Cyrillic) as its
+// high byte, and some of them 00, which no Windows-1251 text holds.
+bool looksLikeUtf16(std::string_view bytes, size_t highByte) {
+    size_t pairs = 0, fitting = 0, zeros = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        ++pairs;
+        const auto high = static_cast<unsigned char>(bytes[i + highByte]);
+        const auto low = static_cast<unsigned char>(bytes[i + 1 - highByte]);
+        if (high == 0x00 && low != 0x00) {
+            ++fitting;
+            ++zeros;
+        } else if (high == 0x04 || (high == 0x20 && low <= 0x3A)) {
+            ++fitting; // Cyrillic, or the dashes and quotes of U+2010..U+203A
+        }
+    }
+    return pairs >= 2 && zeros > 0 && fitting * 10 >= pairs * 9;
+}
+
+} // namespace
+
+EncodingGuess guessForeignEncoding(std::string_view bytes) {
+    const std::string_view head = bytes.substr(0, kGuessWindow);
+    if (head.size() >= 2 && head[0] == '\xFF' && head[1] == '\xFE')
+        return {ForeignEncoding::Utf16LE, true};
+    if (head.size() >= 2 && head[0] == '\xFE' && head[1] == '\xFF')
+        return {ForeignEncoding::Utf16BE, true};
+    if (looksLikeUtf16(head, 1))
+        return {ForeignEncoding::Utf16LE, false};
+    if (looksLikeUtf16(head, 0))
+        return {ForeignEncoding::Utf16BE, false};
+    // Marker letters в и о к in each code page.
+    static const unsigned char cp1251Markers[] = {0xE2, 0xE8, 0xEE, 0xEA};
+    static const unsigned char koi8Markers[] = {0xD7, 0xC9, 0xCF, 0xCB};
+    static const unsigned char cp866Markers[] = {0xA2, 0xA8, 0xAE, 0xAA};
+    if (hasMarkerLine(head, cp1251Markers, 4))
+        return {};
+    const bool koi8 = hasMarkerLine(head, koi8Markers, 4);
+    const bool cp866 = hasMarkerLine(head, cp866Markers, 4);
+    if (koi8 != cp866)
+        return {koi8 ? ForeignEncoding::Koi8R : ForeignEncoding::Cp866, false};
+    // No marker to go by: the code page in which the letters read as Russian, by a clear margin.
+    const long asCp1251 = russianScore(head, cp1251Char);
+    const long asKoi8 = russianScore(head, koi8Char);
+    const long asCp866 = russianScore(head, cp866Char);
+    const long best = std::max(asKoi8, asCp866);
+    if (best < 200 || best <= 2 * std::max(asCp1251, 0L))
+        return {};
+    return {asKoi8 >= asCp866 ? ForeignEncoding::Koi8R : ForeignEncoding::Cp866, false};
+}
+
+const char* iconvName(const EncodingGuess& guess) {
+    switch (guess.encoding) {
+    case ForeignEncoding::Utf16LE:
+        return guess.byteOrderMark ? "UTF-16" : "UTF-16LE";
+    case ForeignEncoding::Utf16BE:
+        return guess.byteOrderMark ? "UTF-16" : "UTF-16BE";
+    case ForeignEncoding::Koi8R:
+        return "KOI8-R";
+    case ForeignEncoding::Cp866:
+        return "CP866";
+    case ForeignEncoding::None:
+        break;
+    }
+    return "WINDOWS-1251";
+}
+
+const char* encodingDisplayName(ForeignEncoding encoding) {
+    switch (encoding) {
+    case ForeignEncoding::Utf16LE:
+        return "UTF-16 LE";
+    case ForeignEncoding::Utf16BE:
+        return "UTF-16 BE";
+    case ForeignEncoding::Koi8R:
+        return "KOI8-R";
+    case ForeignEncoding::Cp866:
+        return "CP866 (DOS)";
+    case ForeignEncoding::None:
+        break;
+    }
+    return "Windows-1251";
+}
+
+std::string toCp1251From(const EncodingGuess& guess, std::string_view bytes, size_t* replaced) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t lost = 0;
+    const auto put = [&](char32_t c) {
+        const unsigned char b = cp1251ByteOf(c);
+        if (b == 0 && c != 0) {
+            out += '?';
+            ++lost;
+        } else {
+            out += char(b);
+        }
+    };
+    switch (guess.encoding) {
+    case ForeignEncoding::Utf16LE:
+    case ForeignEncoding::Utf16BE: {
+        const size_t high = guess.encoding == ForeignEncoding::Utf16BE ? 0 : 1;
+        const auto unit = [&](size_t i) {
+            return char32_t(static_cast<unsigned char>(bytes[i + high])) << 8 |
+                   static_cast<unsigned char>(bytes[i + 1 - high]);
+        };
+        size_t i = guess.byteOrderMark ? 2 : 0;
+        for (; i + 1 < bytes.size(); i += 2) {
+            char32_t c = unit(i);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
+                const char32_t low = unit(i + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            put(c);
+        }
+        if (i < bytes.size()) // an odd last byte
+            put(0xFFFD);
+        break;
+    }
+    case ForeignEncoding::Koi8R:
+    case ForeignEncoding::Cp866:
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) {
+                out += c;
+                continue;
+            }
+            const char16_t u =
+                guess.encoding == ForeignEncoding::Koi8R ? koi8Char(b) : cp866Char(b);
+            put(u == 0 ? char32_t(0xFFFD) : char32_t(u));
+        }
+        break;
+    case ForeignEncoding::None:
+        out.assign(bytes);
+        break;
+    }
+    if (replaced)
+        *replaced = lost;
+    return out;
 }
 
 QString displayFileName(std::string_view nativeName) {

@@ -46,6 +46,32 @@ TextSource toCp1251IfUtf8(char* data, size_t& size);
 // itself maps to 0 as well).
 unsigned char cp1251ByteOf(char32_t c);
 
+// Encodings that the program does not read but that editors on Windows and DOS write: Notepad's
+// "Unicode" (UTF-16, little-endian, with a byte order mark), its big-endian form, KOI8-R and the
+// DOS code page 866. A guess is made only on bytes that hold no Windows-1251 marker line at all,
+// so a real Windows-1251 test is never taken for one of them.
+enum class ForeignEncoding { None, Utf16LE, Utf16BE, Koi8R, Cp866 };
+
+struct EncodingGuess {
+    ForeignEncoding encoding = ForeignEncoding::None;
+    bool byteOrderMark = false; // UTF-16 only
+};
+
+// UTF-16 by its byte order mark or, without one, by where the zero bytes of ASCII and the 04 bytes
+// of Cyrillic stand; KOI8-R and CP866 by the bytes of their marker lines and, without them, by how
+// Russian the letters read in each code page. Looks at the first 64 KiB.
+EncodingGuess guessForeignEncoding(std::string_view bytes);
+
+// The name that iconv takes for the guess ("UTF-16" with a byte order mark, which iconv drops).
+const char* iconvName(const EncodingGuess& guess);
+// The name to show to a person ("UTF-16 LE", "KOI8-R", "CP866 (DOS)").
+const char* encodingDisplayName(ForeignEncoding encoding);
+
+// The bytes turned into Windows-1251 from the guessed encoding; a character that Windows-1251
+// has no place for becomes "?" and is counted in replaced.
+std::string toCp1251From(const EncodingGuess& guess, std::string_view bytes,
+                         size_t* replaced = nullptr);
+
 // A folder entry's name as text: UTF-8 when it is valid UTF-8, otherwise Windows-1251.
 QString displayFileName(std::string_view nativeName);
 

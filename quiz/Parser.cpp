@@ -50,6 +50,7 @@ public:
             }
             record.Question.append(line(i));
             block(q).lastText = i;
+            noteMarker(block(q).markersInText, i);
             ++i;
             if (is(i, kAnswersMarker)) {
                 block(q).answersMarker = i;
@@ -58,6 +59,7 @@ public:
                 // The first line after the marker is an answer whatever it holds.
                 do {
                     record.Answers.append(line(i));
+                    noteMarker(block(q).markersInAnswers, i);
                     ++i;
                 } while (!is(i, kQuestionMarker) && !is(i, kKeyMarker));
                 ++q;
@@ -86,6 +88,16 @@ private:
             m_trace->keyLine = markerLine + 1;
         stage(ParseTrace::Stage::Done, markerLine + 1);
         return result;
+    }
+
+    // Keeps line i in a trace's list when it is a marker that the steps took as text.
+    void noteMarker(std::vector<int>& kept, int i) const {
+        if (!m_trace || kept.size() >= ParseTrace::kMaxMarkersKept)
+            return;
+        const std::string_view text = line(i);
+        if (text == kQuestionMarker || text == kPictureMarker || text == kAnswersMarker ||
+            text == kKeyMarker)
+            kept.push_back(i);
     }
 
     void stage(ParseTrace::Stage stage, int from) const {

@@ -54,7 +54,12 @@ struct ParseTrace {
         int pictureName = -1;   // the name line of the picture that the question keeps
         int lastText = -1;      // its last text line
         int answersMarker = -1; // its "\о\"
+        // Marker lines that this question took as a text line or as an answer (a few at most,
+        // so that a file of nothing but markers costs no more than its own size).
+        std::vector<int> markersInText;
+        std::vector<int> markersInAnswers;
     };
+    static constexpr size_t kMaxMarkersKept = 16;
     Stage stage = Stage::Title;
     int question = 1;          // the question being read
     int stageLine = -1;        // the line where the current stage began

@@ -132,7 +132,7 @@ private slots:
             << title << QStringList{} << QStringLiteral("Что это: ??")
             << QStringList{"а", "б ?", "в", "г"} << 0
             << QStringLiteral("Строка 6: знака нет в Windows-1251, он будет показан как «?».")
-            << QStringLiteral("Строка 3: знака нет в Windows-1251");
+            << QStringLiteral("emoji.klt:3: замечание: знака нет в Windows-1251");
         for (const auto& [row, text] : testfiles::windows1251Texts())
             QTest::addRow("Windows-1251 text: %s", row)
                 << QByteArray("w.klt") << windows1251(oneQuestion(text, text)) << text
@@ -160,7 +160,7 @@ private slots:
             << QStringLiteral("Вопрос?") << QStringList{"1", "2", "3", ""} << 1
             << QStringLiteral("Вопрос 1: строк ответов 3, а нужно четыре; вопрос не удастся "
                               "показать целиком.")
-            << QStringLiteral("Строка 4: Вопрос 1: строк ответов 3");
+            << QStringLiteral("three.klt:4: ошибка: Вопрос 1: строк ответов 3");
         QTest::newRow("a missing picture")
             << QByteArray("pic.klt")
             << windows1251({title, Q, P, "net.bmp", QStringLiteral("Вопрос?"), A, "1", "2", "3",
@@ -168,14 +168,15 @@ private slots:
             << title << QStringList{QStringLiteral("Cannot open file net.bmp.")}
             << QStringLiteral("Вопрос?") << QStringList{"1", "2", "3", "4"} << 1
             << QStringLiteral("рисунок net.bmp не загружается (Cannot open file net.bmp)")
-            << QStringLiteral("Строка 4: Вопрос 1: рисунок net.bmp");
+            << QStringLiteral("pic.klt:4: ошибка: Вопрос 1: рисунок net.bmp");
         QTest::newRow("a key shorter than the questions")
             << QByteArray("key.klt")
             << windows1251(
                    {title, Q, "a", A, "1", "2", "3", "4", Q, "b", A, "1", "2", "3", "4", K, "2"})
             << title << QStringList{QStringLiteral("'' is not a valid integer value.")} << QString()
             << QStringList{} << 1 << QString()
-            << QStringLiteral("Строка 17: ключ короче числа вопросов: 1 цифра на 2 вопроса.");
+            << QStringLiteral(
+                   "key.klt:17: ошибка: ключ короче числа вопросов: 1 цифра на 2 вопроса.");
         QTest::newRow("no key marker")
             << QByteArray("nokey.klt")
             << windows1251({title, Q, QStringLiteral("Вопрос?"), A, "1", "2", "3", "4"}) << title
@@ -188,7 +189,7 @@ private slots:
             << title << QStringList{QStringLiteral("List index out of bounds (10)")} << QString()
             << QStringList{} << 1
             << QStringLiteral("Строка 9: заглавная буква вместо строчной — маркер не распознан.")
-            << QStringLiteral("Строка 9: заглавная буква");
+            << QStringLiteral("upper.klt:9: ошибка: заглавная буква");
     }
 
     void files() {

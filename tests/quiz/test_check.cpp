@@ -111,7 +111,8 @@ private slots:
                 "\"answers\": [\"Две\", \"Три\", \"Четыре\", \"Пять\"], \"picture\": \"tri.bmp\"}, "
                 "{\"text\": [\"Строка \\\"в кавычках\\\"\", \"и обратная \\\\ черта\"], "
                 "\"answers\": [\"1\", \"2\", \"3\", \"4\"], \"picture\": \"default.bmp\"}], "
-                "\"error\": null, \"warnings\": []}"
+                "\"error\": null, \"warnings\": [], \"path\": \"good.klt\", \"path_hex\": false, "
+                "\"problems\": []}"
                 "\n"));
         QVERIFY(run.err.isEmpty());
     }
@@ -215,8 +216,23 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out.count('\n'), 1);
         const QJsonObject report = parseLine(run.out);
-        QCOMPARE(report.keys().size(), 7);
+        // The fields scripts rely on, and those added after them.
+        QCOMPARE(report.keys(), (QStringList{"count", "error", "file", "key", "path", "path_hex",
+                                             "problems", "questions", "title", "warnings"}));
+        QVERIFY(run.out.startsWith("{\"file\": "));
+        QVERIFY(run.out.contains("\"warnings\": ["));
+        QVERIFY(run.out.indexOf("\"warnings\": ") < run.out.indexOf("\"path\": "));
         QCOMPARE(report["file"], QJsonValue(name));
+        QCOMPARE(report["path"], QJsonValue(name));
+        // An error among the problems is what fails the file, and only that.
+        bool anyError = false;
+        for (const QJsonValue& problem : report["problems"].toArray()) {
+            const QString severity = problem["severity"].toString();
+            QVERIFY2(severity == "error" || severity == "note", qPrintable(severity));
+            QVERIFY(!problem["code"].toString().isEmpty());
+            anyError = anyError || severity == "error";
+        }
+        QCOMPARE(anyError, exitCode == 1);
         QCOMPARE(report["title"], title);
         QCOMPARE(report["count"], count);
         QCOMPARE(report["key"], key);
@@ -257,7 +273,7 @@ private slots:
         QVERIFY(run.out.contains(
             "{\"file\": \"d.klt\", \"title\": null, \"count\": null, \"key\": null, "
             "\"questions\": null, \"error\": \"File access denied.\", "
-            "\"warnings\": []}"));
+            "\"warnings\": [], \"path\": \"d.klt\""));
     }
 
     void exitStatus_data() {
@@ -338,8 +354,9 @@ void TestCheck::folder() {
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0]["file"], QJsonValue("tests/good.klt"));
     QCOMPARE(lines[0]["error"], QJsonValue(QJsonValue::Null));
-    // Question 1's picture is missing, question 2 falls back to default.bmp, missing as well.
-    QCOMPARE(lines[0]["warnings"].toArray().size(), 2);
+    // Question 1's picture is missing; question 2 falls back to default.bmp, missing as well,
+    // which the folder's line says once for all its files.
+    QCOMPARE(lines[0]["warnings"].toArray().size(), 1);
     QCOMPARE(lines[1].keys(), (QStringList{"error", "folder", "warnings"}));
     QCOMPARE(lines[1]["folder"], QJsonValue("tests"));
     const QStringList notes = lines[1]["warnings"].toVariant().toStringList();
