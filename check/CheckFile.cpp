@@ -155,6 +155,7 @@ void checkInto(FileReport& report, const std::string& nativePath,
                   false, QStringLiteral("сохраните весь файл в одной кодировке, Windows-1251"),
                   {},    false};
         note.code = QStringLiteral("title-utf8");
+        note.changesTest = true; // the question window's caption is garbled
         report.notes.push_back(note);
     }
     const QString folder =

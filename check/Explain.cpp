@@ -229,6 +229,7 @@ std::vector<Note> encodingNotes(const platform::StringList& lines, const QString
             break;
         Note replaced;
         replaced.code = QStringLiteral("char-not-cp1251");
+        replaced.changesTest = true; // the learner sees "?" where the author wrote a character
         replaced.line = line + 1;
         replaced.text = lineNote(line + 1) +
                         QStringLiteral("знака нет в Windows-1251, он будет показан как «?».");

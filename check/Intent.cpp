@@ -96,6 +96,21 @@ QString placeOf(int line, int q, const quiz::ParseTrace::Block& block, std::stri
         .arg(q);
 }
 
+// What to do about a real marker that the steps took as text or as an answer.
+QString markerAdvice(const platform::StringList& lines, int line, bool inText) {
+    const std::string_view text = lines.get(line);
+    const bool pictureBefore = line >= 2 && lines.get(line - 2) == kPictureMarker;
+    const bool pictureAhead = text == kPictureMarker && line + 2 < lines.count() &&
+                              lines.get(line + 2) == kQuestionMarker;
+    if (inText && pictureBefore)
+        return QStringLiteral("строки \\и\\ и имя рисунка стоят после текста вопроса: "
+                              "перенесите их перед его последней строкой");
+    if (pictureAhead)
+        return QStringLiteral("строки \\и\\ и имя рисунка стоят перед \\в\\: перенесите "
+                              "их после \\в\\, перед последней строкой текста вопроса");
+    return QStringLiteral("проверьте порядок строк: \\в\\, текст, \\о\\, четыре ответа");
+}
+
 Note nearMarkerNote(int line, const MarkerGuess& guess) {
     Note note;
     note.line = line + 1;
@@ -218,8 +233,13 @@ std::vector<Note> intentNotes(const platform::StringList& lines, const quiz::Par
         if (q + 1 < spans.size())
             note.text += QStringLiteral(" Следующие вопросы сдвинулись: каждый будет проверяться "
                                         "по цифре ключа, написанной для другого.");
-        note.advice = culprit >= 0 ? QStringLiteral("исправьте строку %1").arg(culprit + 1)
-                                   : QStringLiteral("проверьте маркеры вопроса %1").arg(q + 1);
+        if (culprit < 0)
+            note.advice = QStringLiteral("проверьте маркеры вопроса %1").arg(q + 1);
+        else if (isMarkerLine(lines.get(culprit)))
+            note.advice = markerAdvice(lines, culprit,
+                                       block.answersMarker < 0 || culprit < block.answersMarker);
+        else
+            note.advice = QStringLiteral("исправьте строку %1").arg(culprit + 1);
         notes.push_back(note);
     }
     // Real markers that the steps took as text or answers.
@@ -237,22 +257,9 @@ std::vector<Note> intentNotes(const platform::StringList& lines, const quiz::Par
             note.changesTest = true;
             note.code =
                 inText ? QStringLiteral("marker-in-text") : QStringLiteral("marker-in-answers");
-            const bool pictureBefore = line >= 2 && lines.get(line - 2) == kPictureMarker;
-            const bool pictureAhead =
-                text == kPictureMarker && line + 2 < n && lines.get(line + 2) == kQuestionMarker;
             note.text = QStringLiteral("Маркер %1 стоит не на своём месте: %2.")
                             .arg(shownMarker(text), placeOf(line, int(q) + 1, block, text));
-            if (inText && pictureBefore)
-                note.advice = QStringLiteral("строки \\и\\ и имя рисунка стоят после текста "
-                                             "вопроса: перенесите их перед его последней "
-                                             "строкой");
-            else if (pictureAhead)
-                note.advice = QStringLiteral("строки \\и\\ и имя рисунка стоят перед \\в\\: "
-                                             "перенесите их после \\в\\, перед последней строкой "
-                                             "текста вопроса");
-            else
-                note.advice = QStringLiteral("проверьте порядок строк: \\в\\, текст, \\о\\, "
-                                             "четыре ответа");
+            note.advice = markerAdvice(lines, line, inText);
             notes.push_back(note);
         };
         for (const int line : block.markersInText)

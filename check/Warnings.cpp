@@ -68,6 +68,11 @@ bool isBlankLine(std::string_view line) {
     return true;
 }
 
+QString lineRange(int first, int last) {
+    return first == last ? QStringLiteral("строка %1").arg(first)
+                         : QStringLiteral("строки %1–%2").arg(first).arg(last);
+}
+
 QString quoted(std::string_view line) {
     QString text = platform::fromCp1251(line.substr(0, 60));
     if (line.size() > 60)
@@ -306,17 +311,15 @@ std::optional<Note> answersNote(int q, const quiz::kltRec& record,
             // Blank lines after the fourth answer show nowhere.
             note.changesTest = false;
             note.advice = QStringLiteral("уберите пустые строки после четвёртого ответа "
-                                         "(строки %1–%2); ученик их не видит")
-                              .arg(lineOf(4) + 1)
-                              .arg(lineOf(answers - 1) + 1);
+                                         "(%1); ученик их не видит")
+                              .arg(lineRange(lineOf(4) + 1, lineOf(answers - 1) + 1));
         } else {
             // The author may have meant them as a remark; the four shown are as written.
             note.changesTest = false;
             note.advice = QStringLiteral("ответов может быть только четыре: ученик не увидит "
-                                         "строк %1–%2 (с %3)")
-                              .arg(lineOf(4) + 1)
-                              .arg(lineOf(answers - 1) + 1)
-                              .arg(quoted(record.Answers.get(4)));
+                                         "%1 (с %2)")
+                              .arg(lineRange(lineOf(4) + 1, lineOf(answers - 1) + 1),
+                                   quoted(record.Answers.get(4)));
         }
     }
     return note;

@@ -188,7 +188,7 @@ private slots:
             << QStringList{QStringLiteral(
                    "Строка 1: название записано в UTF-8, а остальной файл — нет: в меню название "
                    "будет верным, а в заголовке окна вопроса — искажённым.")}
-            << 0;
+            << 1; // the learner sees the garbled caption
         QTest::newRow("a name the menu would not list")
             << "notes.txt" << testFile({"T", Q, "a", A, "1", "2", "3", "4", K, "1"})
             << QJsonValue("T") << QJsonValue(1) << QJsonValue("1") << null
