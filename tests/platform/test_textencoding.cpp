@@ -8,6 +8,7 @@
 #include "tests/Cp1251Texts.h"
 #include "tests/TestFiles.h"
 
+#include <QProcess>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -27,6 +28,24 @@ std::string bytes(const QByteArray& b) {
 std::string cp1251(const QString& text) {
     return toCp1251(text);
 }
+
+// The text in another encoding, made by the system's iconv, as another editor would write it.
+std::string viaIconv(const QString& text, const char* encoding) {
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                          QStringLiteral("-t"), QString::fromLatin1(encoding)});
+    iconv.write(text.toUtf8());
+    iconv.closeWriteChannel();
+    if (!iconv.waitForFinished(10000) || iconv.exitCode() != 0)
+        qWarning("iconv failed for %s", encoding);
+    return bytes(iconv.readAllStandardOutput());
+}
+
+const QString kTest = QStringLiteral(
+    "География России\r\n\\в\\\r\nКакая река самая длинная?\r\n\\о\\\r\nДон\r\nВолга\r\n"
+    "Обь\r\nЛена\r\n\\к\\\r\n3\r\n");
+const QString kProse = QStringLiteral("Какое озеро самое глубокое в мире? Байкал, его глубина "
+                                      "больше полутора километров, а вода чиста и прозрачна.");
 
 } // namespace
 
@@ -150,6 +169,65 @@ private slots:
         QCOMPARE(win, before);
         // Every line of a whole test file written in that text, too.
         QVERIFY(!looksLikeUtf8(win + "\r\n\\\xE2\\\r\n" + win + "\r\n\\\xEE\\\r\n1\r\n"));
+    }
+
+    // Files from other editors are named by their encoding, by their markers or, without them,
+    // by their letters, and turned into the Windows-1251 text they hold.
+    void foreignEncodings_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("encoding"); // for iconv
+        QTest::addColumn<QByteArray>("bom");
+        QTest::addColumn<int>("guess");
+        QTest::addColumn<bool>("byteOrderMark");
+        QTest::addColumn<QByteArray>("command"); // the name iconv takes
+        const auto row = [](const char* name, const QString& text, const char* encoding,
+                            const QByteArray& bom, ForeignEncoding guess, const char* iconvName) {
+            QTest::newRow(name) << text << QByteArray(encoding) << bom << int(guess)
+                                << !bom.isEmpty() << QByteArray(iconvName);
+        };
+        row("UTF-16 LE, byte order mark", kTest, "UTF-16LE", "\xFF\xFE", ForeignEncoding::Utf16LE,
+            "UTF-16");
+        row("UTF-16 LE", kTest, "UTF-16LE", {}, ForeignEncoding::Utf16LE, "UTF-16LE");
+        row("UTF-16 BE, byte order mark", kTest, "UTF-16BE", "\xFE\xFF", ForeignEncoding::Utf16BE,
+            "UTF-16");
+        row("UTF-16 BE", kTest, "UTF-16BE", {}, ForeignEncoding::Utf16BE, "UTF-16BE");
+        row("UTF-16 LE, prose", kProse, "UTF-16LE", {}, ForeignEncoding::Utf16LE, "UTF-16LE");
+        row("KOI8-R test", kTest, "KOI8-R", {}, ForeignEncoding::Koi8R, "KOI8-R");
+        row("KOI8-R prose", kProse, "KOI8-R", {}, ForeignEncoding::Koi8R, "KOI8-R");
+        row("CP866 test", kTest, "CP866", {}, ForeignEncoding::Cp866, "CP866");
+        row("CP866 prose", kProse, "CP866", {}, ForeignEncoding::Cp866, "CP866");
+        row("Windows-1251 test", kTest, "WINDOWS-1251", {}, ForeignEncoding::None, "WINDOWS-1251");
+        row("Windows-1251 prose", kProse, "WINDOWS-1251", {}, ForeignEncoding::None,
+            "WINDOWS-1251");
+        for (const auto& [name, text] : testfiles::windows1251Texts())
+            QTest::newRow(qPrintable(QStringLiteral("Windows-1251 text: ") + name))
+                << text << QByteArray("WINDOWS-1251") << QByteArray() << int(ForeignEncoding::None)
+                << false << QByteArray("WINDOWS-1251");
+    }
+    void foreignEncodings() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, bom);
+        QFETCH(int, guess);
+        QFETCH(bool, byteOrderMark);
+        QFETCH(QByteArray, command);
+        const std::string file = bytes(bom) + viaIconv(text, encoding.constData());
+        const EncodingGuess guessed = guessForeignEncoding(file);
+        QCOMPARE(int(guessed.encoding), guess);
+        QCOMPARE(guessed.byteOrderMark, byteOrderMark);
+        QCOMPARE(QByteArray(iconvName(guessed)), command);
+        size_t replaced = 99;
+        QCOMPARE(toCp1251From(guessed, file, &replaced), cp1251(text));
+        QCOMPARE(replaced, size_t(0));
+    }
+
+    // A character that Windows-1251 has no place for becomes "?", and is counted.
+    void foreignReplacements() {
+        const std::string file = viaIconv(QStringLiteral("λ😀ы"), "UTF-16LE");
+        size_t replaced = 0;
+        QCOMPARE(toCp1251From({ForeignEncoding::Utf16LE, false}, file, &replaced),
+                 std::string("??\xFB"));
+        QCOMPARE(replaced, size_t(2));
     }
 
     // Every pair of Windows-1251 letters that would be valid UTF-8 has Ё or ё second: a text

@@ -2,6 +2,7 @@
 // the exit status.
 
 #include "platform/Cp1251.h"
+#include "platform/TextEncoding.h"
 #include "tests/TestFiles.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testfiles::writeFile;
 
@@ -301,6 +303,11 @@ private slots:
     }
 
     void folder();
+    void folderWithoutTests();
+    void newTemplate();
+    void preview();
+    void fix();
+    void unreadablePicture();
     void options_data();
     void options();
     void byteNames();
@@ -405,6 +412,190 @@ void TestCheck::folder() {
     QCOMPARE(jsonLines(run.out).value(0)["error"], QJsonValue("File not found."));
 }
 
+// A folder that holds no test file is an error: "Продолжить" in its empty menu shows an error
+// box. Its notes are counted in the totals.
+void TestCheck::folderWithoutTests() {
+    QTemporaryDir dir;
+    writePictures(dir);
+    writeFile(dir.filePath("kelto.ref"), "help\r\n");
+    Run run = runCheck(dir.path(), {"--text", "."});
+    QCOMPARE(run.exitCode, 1);
+    const QString text = QString::fromUtf8(run.out);
+    QVERIFY2(text.contains(QStringLiteral(".: ошибка: В папке нет ни одного файла *.klt")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(
+                 "Итого: 0 файлов, из них с ошибками 0; замечаний всего 1 (из них о папке 1).\n")),
+             qPrintable(text));
+    // The working directory as well, and in JSON its line says why.
+    run = runCheck(dir.path(), {"--json"});
+    QCOMPARE(run.exitCode, 1);
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(lines[0]["warnings"].toVariant().toStringList().value(0).contains(
+        QStringLiteral("нет ни одного файла *.klt")));
+}
+
+// --new writes a test to start from, which the checker finds clean, and never overwrites.
+void TestCheck::newTemplate() {
+    QTemporaryDir dir;
+    writePictures(dir);
+    Run run = runCheck(dir.path(), {"--new", "new.klt"});
+    QCOMPARE(run.exitCode, 0);
+    QFile file(dir.filePath("new.klt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QVERIFY(bytes.contains("\r\n\\\xE8\\\r\n")); // the picture marker, in the note
+    QVERIFY(!platform::looksLikeUtf8(bytes.toStdString()));
+
+    run = runCheck(dir.path(), {"--json", "new.klt"});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject report = parseLine(run.out);
+    QCOMPARE(report["count"], QJsonValue(2));
+    QCOMPARE(report["problems"], QJsonValue(QJsonArray()));
+    const QJsonArray questions = report["questions"].toArray();
+    QCOMPARE(questions[0].toObject()["answers"].toArray().size(), 4);
+    QCOMPARE(questions[1].toObject()["answers"].toArray().size(), 4);
+
+    run = runCheck(dir.path(), {"--new", "new.klt"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.contains(QStringLiteral("уже есть").toUtf8()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+// --preview shows each question in the file's order as the learner sees it.
+void TestCheck::preview() {
+    QTemporaryDir dir;
+    writePictures(dir);
+    QStringList lines = kGoodTest;
+    lines[3] = "net.bmp";
+    writeFile(dir.filePath("good.klt"), testFile(lines));
+    Run run = runCheck(dir.path(), {"--preview", "good.klt"});
+    QCOMPARE(run.exitCode, 0);
+    const QString text = QString::fromUtf8(run.out);
+    QVERIFY2(text.startsWith(QStringLiteral("good.klt — «Геометрия»\n")), qPrintable(text));
+    const qsizetype first = text.indexOf(QStringLiteral("Вопрос 1 (строки 2–10)\n"));
+    const qsizetype second = text.indexOf(QStringLiteral("Вопрос 2 (строки 11–18)\n"));
+    QVERIFY2(first > 0 && second > first, qPrintable(text));
+    for (const QString& part :
+         {QStringLiteral("  Сколько сторон у треугольника?\n"),
+          QStringLiteral("  рисунок: net.bmp (строка 4) — не загружается (Cannot open file "
+                         "net.bmp): сообщение об ошибке, вместо него default.bmp\n"),
+          QStringLiteral("    1) Две (строка 7)\n"),
+          QStringLiteral("  * 2) Три ← правильный (строка 8)\n"),
+          QStringLiteral("  рисунок: default.bmp (своего рисунка нет) — загружается\n"),
+          QStringLiteral("  Строка \"в кавычках\"\n  и обратная \\ черта\n"),
+          QStringLiteral("  * 1) 1 ← правильный (строка 15)\n")})
+        QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral("\n---\n") + text));
+    QVERIFY(!run.out.contains('\x1b')); // no colours into a pipe
+
+    writeFile(dir.filePath("bad.klt"), testFile({"T", Q, "a", A, "1", "2", "3", "4", K, "x"}));
+    run = runCheck(dir.path(), {"--preview", "bad.klt"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(QString::fromUtf8(run.out).contains(
+        QStringLiteral("тест не начнётся, сообщение программы: «'x' is not a valid integer "
+                       "value.»")));
+    QCOMPARE(runCheck(dir.path(), {"--preview"}).exitCode, 2);
+}
+
+// --fix repairs the marker lines whose intent is certain, converts to Windows-1251 with CR LF,
+// and touches nothing else; a line it cannot decide is left and said.
+void TestCheck::fix() {
+    QTemporaryDir dir;
+    writePictures(dir);
+    const QStringList meant{QStringLiteral("Тема  "),
+                            Q,
+                            QStringLiteral("Текст с пробелом "),
+                            A,
+                            "1",
+                            "2",
+                            "3",
+                            "4",
+                            Q,
+                            "b",
+                            A,
+                            " 1",
+                            "2",
+                            "3",
+                            "4",
+                            K,
+                            "12"};
+    QStringList written = meant;
+    written[3] = QStringLiteral("\\O\\\t"); // a Latin capital and a tab
+    written[8] = QStringLiteral("\\d\\");   // the other layout
+    writeFile(dir.filePath("a.klt"), QStringList(written).join("\n").toUtf8() + "\n");
+    const QByteArray original = QStringList(written).join("\n").toUtf8() + "\n";
+
+    Run run = runCheck(dir.path(), {"--fix", "a.klt"});
+    QCOMPARE(run.exitCode, 0);
+    const QString out = QString::fromUtf8(run.out);
+    for (const QString& part :
+         {QStringLiteral("a.klt: кодировка UTF-8 → Windows-1251\n"),
+          QStringLiteral("a.klt: концы строк → CR LF\n"),
+          QStringLiteral("a.klt:4: «\\O\\\\x09» → «\\о\\»"),
+          QStringLiteral("a.klt:9: «\\d\\» → «\\в\\»"), QStringLiteral("записано: a.fixed.klt")})
+        QVERIFY2(out.contains(part), qPrintable(part + QStringLiteral("\n---\n") + out));
+    QCOMPARE(out.count(QStringLiteral(" → «")), 2);
+    QFile copy(dir.filePath("a.fixed.klt"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), testFile(meant));
+    QFile source(dir.filePath("a.klt"));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(source.readAll(), original);
+
+    // Nothing to do: no copy.
+    writeFile(dir.filePath("good.klt"), testFile(kGoodTest));
+    run = runCheck(dir.path(), {"--fix", "good.klt"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains(QStringLiteral("исправлять нечего").toUtf8()));
+    QVERIFY(!QFile::exists(dir.filePath("good.fixed.klt")));
+
+    // Text after a marker is for the author to split.
+    writeFile(dir.filePath("t.klt"),
+              testFile({"T", QStringLiteral("\\в\\ Вопрос?"), A, "1", "2", "3", "4", K, "1"}));
+    run = runCheck(dir.path(), {"--fix", "t.klt", "gone.klt"});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.contains(QStringLiteral("t.klt:2: не исправлено, решите сами").toUtf8()));
+    QVERIFY(run.out.contains(QStringLiteral("gone.klt: ошибка: такого файла нет").toUtf8()));
+    QVERIFY(!QFile::exists(dir.filePath("t.fixed.klt")));
+}
+
+// A picture that is there but may not be read: the advice says so, not to put it in the folder.
+// Root may read anything, so then the checker runs as nobody.
+void TestCheck::unreadablePicture() {
+    QTemporaryDir dir;
+    writePictures(dir);
+    writeFile(dir.filePath("good.klt"), testFile(kGoodTest));
+    QVERIFY(QFile::setPermissions(dir.filePath("tri.bmp"), {}));
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/kelto-check");
+    if (::geteuid() == 0) {
+        // The tool must be reachable by nobody: a copy in the folder.
+        QVERIFY(QFile::copy(tool, dir.filePath("kelto-check")));
+        process.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                       QStringLiteral("--clear-groups"), dir.filePath("kelto-check"),
+                       QStringLiteral("--json"), QStringLiteral("good.klt")});
+    } else {
+        process.start(tool, {QStringLiteral("--json"), QStringLiteral("good.klt")});
+    }
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY2(process.exitCode() == 1, out + process.readAllStandardError());
+    const QJsonArray problems = parseLine(out)["problems"].toArray();
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(problems[0]["code"], QJsonValue("picture-unreadable"));
+    QVERIFY(problems[0]["advice"].toString().contains(QStringLiteral("нельзя прочесть")));
+    QVERIFY(!problems[0]["advice"].toString().contains(QStringLiteral("положите")));
+}
+
 void TestCheck::options_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("start");
@@ -445,6 +636,9 @@ void TestCheck::byteNames() {
     QCOMPARE(process.exitCode(), 0);
     const QJsonObject report = parseLine(process.readAllStandardOutput());
     QCOMPARE(report["file"], QJsonValue(QStringLiteral("Тест.klt")));
+    // The bytes as given, for a script to open the file by.
+    QCOMPARE(report["path"], QJsonValue(QString::fromLatin1(name.toHex())));
+    QCOMPARE(report["path_hex"], QJsonValue(true));
     QCOMPARE(report["title"], QJsonValue(QStringLiteral("Геометрия")));
     QCOMPARE(report["error"], QJsonValue(QJsonValue::Null));
     // And from the folder's own scan.
@@ -467,6 +661,8 @@ void TestCheck::byteNames() {
     QVERIFY(process.waitForFinished(30000));
     const QJsonObject inFolder = parseLine(process.readAllStandardOutput());
     QCOMPARE(inFolder["file"], QJsonValue(QStringLiteral("Тест/good.klt")));
+    QCOMPARE(inFolder["path"],
+             QJsonValue(QString::fromLatin1((name.chopped(4) + "/good.klt").toHex())));
     QCOMPARE(inFolder["warnings"], QJsonValue(QJsonArray()));
     QCOMPARE(process.exitCode(), 0);
 }
