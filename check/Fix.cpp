@@ -55,32 +55,109 @@ bool readWhole(const std::string& path, std::string& bytes, QString& error) {
     return true;
 }
 
-bool writeWholeFile(const std::string& path, const std::string& bytes, QString& error) {
-    // Never through a link, so the copy cannot land somewhere else.
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
+// The copy is written through a small buffer, so that a large file costs no second copy.
+class CopyWriter {
+public:
+    bool open(const std::string& path, QString& error) {
+        // Never through a link, so the copy cannot land somewhere else.
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (m_fd < 0)
             error = QString::fromLocal8Bit(std::strerror(errno));
-            ::close(fd);
-            return false;
+        return m_fd >= 0;
+    }
+    void put(std::string_view bytes) {
+        if (m_buffer.size() + bytes.size() > kBuffer)
+            flush();
+        if (bytes.size() > kBuffer)
+            writeOut(bytes);
+        else
+            m_buffer.append(bytes);
+    }
+    bool close(QString& error) {
+        flush();
+        if (::close(m_fd) != 0 && m_error.isEmpty())
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        error = m_error;
+        return m_error.isEmpty();
+    }
+
+private:
+    static constexpr size_t kBuffer = 64 * 1024;
+    void flush() {
+        writeOut(m_buffer);
+        m_buffer.clear();
+    }
+    void writeOut(std::string_view bytes) {
+        size_t done = 0;
+        while (done < bytes.size() && m_error.isEmpty()) {
+            const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                m_error = QString::fromLocal8Bit(std::strerror(errno));
+            else
+                done += size_t(n);
         }
-        done += size_t(n);
     }
-    if (::close(fd) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    int m_fd = -1;
+    std::string m_buffer;
+    QString m_error;
+};
+
+// Walks the lines as the program splits them (CR LF, a lone CR or LF), one ahead, without a
+// copy: each line is a view into the text.
+class Lines {
+public:
+    explicit Lines(std::string_view text)
+        : m_text(text) {}
+    bool next(std::string_view& line, bool& crlf) {
+        if (m_at >= m_text.size())
+            return false;
+        size_t end = m_at;
+        while (end < m_text.size() && m_text[end] != '\r' && m_text[end] != '\n')
+            ++end;
+        line = m_text.substr(m_at, end - m_at);
+        crlf = end + 1 < m_text.size() && m_text[end] == '\r' && m_text[end + 1] == '\n';
+        m_at = end + (crlf ? 2 : end < m_text.size() ? 1 : 0);
+        return true;
     }
-    return true;
-}
+
+private:
+    std::string_view m_text;
+    size_t m_at = 0;
+};
+
+// What --fix makes of one line: the marker that replaces it, when it is one to replace. The
+// state follows the lines: a picture's name line is never a marker, nothing after the key
+// marker is touched.
+class MarkerRepair {
+public:
+    // Returns the guess for line i (with next the line after it), or none; certain tells
+    // whether it is replaced.
+    std::optional<MarkerGuess> look(size_t i, std::string_view line, std::string_view next) {
+        if (i == 0 || m_done)
+            return std::nullopt;
+        if (m_afterPicture) {
+            m_afterPicture = false;
+            return std::nullopt;
+        }
+        if (isMarkerLine(line)) {
+            m_afterPicture = line == quiz::kPictureMarker;
+            m_done = line == quiz::kKeyMarker;
+            return std::nullopt;
+        }
+        std::optional<MarkerGuess> guess = guessMarker(line, next);
+        if (guess && guess->certain) {
+            m_afterPicture = guess->marker == quiz::kPictureMarker;
+            m_done = guess->marker == quiz::kKeyMarker;
+        }
+        return guess;
+    }
+
+private:
+    bool m_afterPicture = false;
+    bool m_done = false;
+};
 
 QString shown(std::string_view line) {
     return QStringLiteral("«%1»").arg(visible(platform::fromCp1251(line)));
@@ -110,7 +187,8 @@ FixOutcome fixFile(const std::string& nativePath, const QString& shownName) {
         return outcome;
     }
 
-    // The encoding first: every later step reads Windows-1251.
+    // The encoding first: every later step reads Windows-1251. A single-byte code page is
+    // turned in place, a piece at a time, so a large file costs no second copy.
     if (platform::looksLikeUtf8(bytes)) {
         const platform::TextSource source = platform::toCp1251IfUtf8(bytes);
         out << name + QStringLiteral(": кодировка UTF-8%1 → Windows-1251")
@@ -124,7 +202,20 @@ FixOutcome fixFile(const std::string& nativePath, const QString& shownName) {
         const platform::EncodingGuess guess = platform::guessForeignEncoding(bytes);
         if (guess.encoding != platform::ForeignEncoding::None) {
             size_t replaced = 0;
-            bytes = platform::toCp1251From(guess, bytes, &replaced);
+            if (guess.encoding == platform::ForeignEncoding::Koi8R ||
+                guess.encoding == platform::ForeignEncoding::Cp866) {
+                constexpr size_t kPiece = 64 * 1024;
+                for (size_t at = 0; at < bytes.size(); at += kPiece) {
+                    size_t lost = 0;
+                    const std::string piece = platform::toCp1251From(
+                        guess, std::string_view(bytes).substr(at, kPiece), &lost);
+                    bytes.replace(at, piece.size(), piece);
+                    replaced += lost;
+                }
+            } else {
+                std::string converted = platform::toCp1251From(guess, bytes, &replaced);
+                bytes.swap(converted);
+            }
             out << name +
                        QStringLiteral(": кодировка %1 → Windows-1251")
                            .arg(QString::fromLatin1(platform::encodingDisplayName(guess.encoding)));
@@ -140,74 +231,77 @@ FixOutcome fixFile(const std::string& nativePath, const QString& shownName) {
         out << name + QStringLiteral(": после байта NUL программа ничего не читает; копия "
                                      "кончается там же");
     }
+    const qsizetype encodingLines = out.size();
 
-    // The lines, split as the program splits them.
-    std::vector<std::string> lines;
+    // First pass: what would change, said line by line (at most kMaxShown lines of it).
+    constexpr int kMaxShown = 200;
+    int changes = 0, shownChanges = 0;
     bool otherEnds = false;
-    size_t start = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines.emplace_back(bytes, start, i - start);
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        else
-            otherEnds = true;
-        start = i + 1;
+    {
+        Lines lines(bytes);
+        MarkerRepair repair;
+        std::string_view line, next;
+        bool crlf = false, nextCrlf = false;
+        bool have = lines.next(line, crlf);
+        for (size_t i = 0; have; ++i) {
+            const bool haveNext = lines.next(next, nextCrlf);
+            otherEnds = otherEnds || !crlf; // a lone CR or LF, or no end after the last line
+            const std::optional<MarkerGuess> guess =
+                repair.look(i, line, haveNext ? next : std::string_view());
+            if (guess) {
+                const QString where = name + QLatin1Char(':') + QString::number(i + 1);
+                if (!guess->certain)
+                    outcome.leftForAuthor = true;
+                else
+                    ++changes;
+                if (++shownChanges <= kMaxShown)
+                    out << (guess->certain
+                                ? where + QStringLiteral(": %1 → %2 (%3)")
+                                              .arg(shown(line), shown(guess->marker),
+                                                   guess->faults.join(QStringLiteral(", ")))
+                                : where + QStringLiteral(": не исправлено, решите сами: %1 (%2)")
+                                              .arg(shown(line),
+                                                   guess->faults.join(QStringLiteral(", "))));
+            }
+            line = next;
+            crlf = nextCrlf;
+            have = haveNext;
+        }
     }
-    if (start < bytes.size())
-        lines.emplace_back(bytes, start, bytes.size() - start);
+    if (shownChanges > kMaxShown)
+        out << name + QStringLiteral(": и ещё строк: %1").arg(shownChanges - kMaxShown);
     if (otherEnds)
-        out << name + QStringLiteral(": концы строк → CR LF");
-
-    // Marker lines, up to the key marker; a picture's name line is never one.
-    bool afterPicture = false;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (afterPicture) {
-            afterPicture = false;
-            continue;
-        }
-        if (isMarkerLine(line)) {
-            afterPicture = line == quiz::kPictureMarker;
-            if (line == quiz::kKeyMarker)
-                break;
-            continue;
-        }
-        const std::string_view next = i + 1 < lines.size() ? lines[i + 1] : std::string_view();
-        const std::optional<MarkerGuess> guess = guessMarker(line, next);
-        if (!guess)
-            continue;
-        const QString where = name + QLatin1Char(':') + QString::number(i + 1);
-        if (!guess->certain) {
-            outcome.leftForAuthor = true;
-            out << where + QStringLiteral(": не исправлено, решите сами: %1 (%2)")
-                               .arg(shown(line), guess->faults.join(QStringLiteral(", ")));
-            continue;
-        }
-        out << where + QStringLiteral(": %1 → %2 (%3)")
-                           .arg(shown(line), shown(guess->marker),
-                                guess->faults.join(QStringLiteral(", ")));
-        lines[i] = std::string(guess->marker);
-        afterPicture = guess->marker == quiz::kPictureMarker;
-        if (guess->marker == quiz::kKeyMarker)
-            break;
-    }
-
-    // Every line of out so far but the undecided ones is a change.
-    if (out.size() ==
-        (outcome.leftForAuthor ? out.filter(QStringLiteral(": не исправлено")).size() : 0)) {
+        out.insert(encodingLines, name + QStringLiteral(": концы строк → CR LF"));
+    if (changes == 0 && !otherEnds && encodingLines == 0) {
         out << name + QStringLiteral(": исправлять нечего, копия не записана");
         outcome.report = (out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
         return outcome;
     }
-    std::string fixed;
-    fixed.reserve(bytes.size() + 2 * lines.size());
-    for (const std::string& line : lines)
-        fixed += line + "\r\n";
+
+    // Second pass: the copy, the same decisions made again line by line.
     const std::string target = fixedName(nativePath);
     const QString targetShown = visible(platform::displayFileName(target));
-    if (!writeWholeFile(target, fixed, error)) {
+    CopyWriter copy;
+    bool written = copy.open(target, error);
+    if (written) {
+        Lines lines(bytes);
+        MarkerRepair repair;
+        std::string_view line, next;
+        bool crlf = false, nextCrlf = false;
+        bool have = lines.next(line, crlf);
+        for (size_t i = 0; have; ++i) {
+            const bool haveNext = lines.next(next, nextCrlf);
+            const std::optional<MarkerGuess> guess =
+                repair.look(i, line, haveNext ? next : std::string_view());
+            copy.put(guess && guess->certain ? guess->marker : line);
+            copy.put("\r\n");
+            line = next;
+            crlf = nextCrlf;
+            have = haveNext;
+        }
+        written = copy.close(error);
+    }
+    if (!written) {
         outcome.failed = true;
         out << targetShown + QStringLiteral(": ошибка: копия не записана: ") + error;
     } else {
