@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace check {
@@ -55,10 +56,15 @@ void addNotes(FileReport& report, const std::vector<Note>& notes) {
 // The first bytes of the file as they stand, for the encoding guess (the list has them turned
 // into lines, and a NUL ends its text).
 std::string headBytes(const std::string& nativePath) {
-    std::string bytes(64 * 1024, '\0');
     const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return {};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    std::string bytes(std::min<size_t>(64 * 1024, size_t(info.st_size)), '\0');
     size_t have = 0;
     while (have < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
@@ -126,14 +132,19 @@ void checkInto(FileReport& report, const std::string& nativePath,
     }
     addNotes(report, encodingNotes(lines, report.file));
     // A file in an encoding that the program does not read: the marker lines are not there as
-    // it sees them, so the encoding is the explanation.
+    // it sees them, so the encoding is the explanation. Such a file never starts, so only a
+    // file that does not start is looked at again.
     std::optional<Note> foreign;
-    if (!lines.source().utf8) {
+    const auto guessForeign = [&] {
+        if (lines.source().utf8)
+            return;
         const platform::EncodingGuess guess = platform::guessForeignEncoding(headBytes(nativePath));
         if (guess.encoding != platform::ForeignEncoding::None)
             foreign = foreignEncodingNote(guess, report.file);
-    }
-    if (lines.count() > 0 && blankText(*report.title) && !foreign) {
+    };
+    const auto titleNote = [&] {
+        if (lines.count() == 0 || !blankText(*report.title) || foreign)
+            return;
         Note note{QStringLiteral("Строка 1: название пустое — в меню тем вместо названия будет "
                                  "пустая строка."),
                   1,
@@ -143,7 +154,7 @@ void checkInto(FileReport& report, const std::string& nativePath,
                   false};
         note.code = QStringLiteral("title-empty");
         addNotes(report, {note});
-    }
+    };
     // The menu reads the first line on its own: that line alone may be taken for UTF-8.
     if (!lines.source().utf8 && lines.count() > 0 &&
         platform::looksLikeUtf8(lines.get(0).substr(0, lines.get(0).find('\x1a')))) {
@@ -166,6 +177,9 @@ void checkInto(FileReport& report, const std::string& nativePath,
         const quiz::ParsedTest parsed = quiz::readTestBlocks(lines, store, {}, &trace);
         report.count = parsed.count;
         report.key = platform::fromCp1251(parsed.keyLine);
+        if (parsed.count == 0)
+            guessForeign();
+        titleNote();
         if (!foreign)
             addNotes(report, intentNotes(lines, trace, parsed.count));
         if (parsed.count == 0) {
@@ -185,9 +199,9 @@ void checkInto(FileReport& report, const std::string& nativePath,
         report.questions = questionReports(store, parsed.count);
         addNotes(report, keyLengthNotes(parsed.count, parsed.keyLine, trace.keyLine + 1));
         addNotes(report, questionNotes(store, parsed.count, parsed.keyLine, folder, trace, lines));
-        if (foreign)
-            addNotes(report, {*foreign});
     } catch (const platform::Exception& error) {
+        guessForeign();
+        titleNote();
         if (!foreign)
             addNotes(report, intentNotes(lines, trace, std::nullopt));
         fail(report, error.message(),
