@@ -232,6 +232,8 @@ std::optional<Note> pictureNote(int question, const std::string& picture, const 
         }
         // Advice by cause: a blank at an end of the name, letters of two alphabets.
         if (blankEnds) {
+            // A typing slip: the author's picture is there, the learner gets default.bmp.
+            note.changesTest = true;
             note.code = QStringLiteral("picture-name-blank");
             note.advice = QStringLiteral("в имени рисунка лишний пробел или табуляция в начале "
                                          "или в конце строки: уберите их");

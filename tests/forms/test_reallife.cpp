@@ -31,12 +31,13 @@ const QString P = QStringLiteral("\\и\\");
 const QString A = QStringLiteral("\\о\\");
 const QString K = QStringLiteral("\\к\\");
 
-// A question as its author meant it: the text the learner should read, the four options and
-// the number of the right one.
+// A question as its author meant it: the text the learner should read, the four options, the
+// number of the right one and the colour of its picture (default.bmp is white).
 struct Meant {
     QString text;
     QStringList options;
     int right = 0;
+    QColor picture = Qt::white;
 };
 using Intent = QList<Meant>;
 
@@ -182,7 +183,8 @@ Intent pictureMeant() {
     return {{QStringLiteral("Какая река на рисунке?"),
              {QStringLiteral("Дон"), QStringLiteral("Волга"), QStringLiteral("Обь"),
               QStringLiteral("Лена")},
-             2},
+             2,
+             Qt::green},
             threeMeant()[1]};
 }
 
@@ -259,6 +261,8 @@ Seen takeTest(const Intent& intent, const QString& title) {
         asked[j] = true;
         if (captions() != intent[j].options)
             seen.deviations << QStringLiteral("options: ") + captions().join('|');
+        if (shownPictureColour() != intent[j].picture)
+            seen.deviations << QStringLiteral("picture: ") + shownPictureColour().name();
         const runfixture::Verdict verdict = answer(intent[j].right);
         if (!verdict.shown || verdict.first == quiz::wrongVerdict())
             seen.deviations << QStringLiteral("graded wrong: ") + memo + QLatin1Char(' ') +
@@ -480,6 +484,15 @@ void TestRealLife::files_data() {
         << QStringList{} << int(Error) << QStringLiteral("*") << QStringLiteral("questions-merged")
         << QStringLiteral("после текста вопроса: перенесите их перед его последней строкой")
         << false;
+    QTest::newRow("the picture lines before the question marker")
+        << QByteArray("picbefore.klt")
+        << windows1251(QStringList{QStringLiteral("Реки")} +
+                       pictureQuestion(P, "reka.bmp").mid(10, 7) + QStringList{P, "reka.bmp", Q} +
+                       pictureQuestion(P, "reka.bmp").mid(4, 6) + QStringList{K, "12"})
+        << int(Plain) << QStringLiteral("Реки") << Intent{pictureMeant()[1], pictureMeant()[0]}
+        << any << QString() << QStringList{} << int(Error) << QStringLiteral("*")
+        << QStringLiteral("marker-in-answers")
+        << QStringLiteral("стоят перед \\в\\: перенесите их после \\в\\") << false;
     QTest::newRow("the other layout: \\j\\ for the answers marker")
         << QByteArray("j.klt") << windows1251(replaced(three, 10, {"\\j\\"})) << int(Plain) << topic
         << meant3 << any << QString() << QStringList{} << int(Error) << QStringLiteral("*")
@@ -628,7 +641,7 @@ void TestRealLife::files_data() {
     QTest::newRow("a picture name with a trailing space")
         << QByteArray("space.klt") << windows1251(pictureQuestion(P, "reka.bmp ")) << int(Plain)
         << QStringLiteral("Реки") << pictureMeant() << QStringList{} << QString() << QStringList{}
-        << int(Note) << QStringLiteral("*") << QStringLiteral("picture-name-blank")
+        << int(Error) << QStringLiteral("*") << QStringLiteral("picture-name-blank")
         << QStringLiteral("В имени рисунка лишний пробел") << false;
     QTest::newRow("a Russian letter in a Latin picture name")
         << QByteArray("mix.klt") << windows1251(pictureQuestion(P, QStringLiteral("rеka.bmp")))
