@@ -43,7 +43,6 @@ struct Span {
 struct Scan {
     std::vector<std::pair<int, MarkerGuess>> guesses; // near-markers, by 0-based line
     std::vector<int> starts;                          // the author's question markers
-    int guessedLines = 0;
 };
 
 Scan scanLines(const platform::StringList& lines, int end) {
@@ -63,7 +62,6 @@ Scan scanLines(const platform::StringList& lines, int end) {
             const std::string_view next = i + 1 < lines.count() ? lines.get(i + 1) : "";
             if (auto guess = guessMarker(line, next)) {
                 meant = guess->marker;
-                ++scan.guessedLines;
                 if (scan.guesses.size() < 200)
                     scan.guesses.emplace_back(i, std::move(*guess));
             }
@@ -275,6 +273,7 @@ std::vector<Note> intentNotes(const platform::StringList& lines, const quiz::Par
                                    "программа прочтёт %2.")
                         .arg(scan.starts.size())
                         .arg(plural(int(spans.size()), "вопрос", "вопроса", "вопросов"));
+        note.advice = QStringLiteral("исправьте строки, названные в этом отчёте");
         notes.push_back(note);
     }
     return notes;

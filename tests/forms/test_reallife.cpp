@@ -735,6 +735,9 @@ void TestRealLife::files() {
     bool anyError = false;
     for (const QJsonValue& problem : check.json["problems"].toArray()) {
         codes << problem["code"].toString();
+        // Every error says what to do.
+        QVERIFY2(!problem["advice"].toString().isEmpty() || problem["severity"] == "note",
+                 qPrintable(problem["message"].toString()));
         anyError = anyError || problem["severity"].toString() == QStringLiteral("error");
     }
     QCOMPARE(anyError, verdict == Error);
