@@ -1,8 +1,12 @@
 #pragma once
 // The device context that the records of a metafile change and draw through, over QPainter:
 // mapping modes, window and viewport, world transform, pen, brush, font, text settings, the
-// current position, a path bracket and the clip. The EMF player feeds it; coordinates are the
-// metafile's logical units.
+// current position, a path bracket and the clip. The EMF and WMF players feed it; coordinates
+// are the metafile's logical units. Its parts: the state and the objects (GdiCanvas.cpp), the
+// shapes and the path bracket (GdiCanvasPaths.cpp), text (GdiCanvasText.cpp), bitmaps, fills
+// and raster operations (GdiCanvasBitmaps.cpp).
+
+#include "metafile/GdiObjects.h"
 
 #include <QImage>
 #include <QPainter>
@@ -16,41 +20,6 @@
 #include <vector>
 
 namespace metafile {
-
-struct GdiFont {
-    double height = 12; // logical units; negative: the em height, positive: the cell height
-    double width = 0;
-    double escapement = 0; // tenths of a degree, counter-clockwise
-    int weight = 400;
-    bool italic = false, underline = false, strikeOut = false;
-    unsigned charSet = 1;
-    QString face;
-};
-
-struct GdiPen {
-    bool none = false;
-    QColor color = Qt::black;
-    double width = 0; // logical units; 0: one pixel
-    Qt::PenStyle style = Qt::SolidLine;
-    QList<qreal> dashes; // user style, in logical units
-    Qt::PenCapStyle cap = Qt::RoundCap;
-    Qt::PenJoinStyle join = Qt::RoundJoin;
-};
-
-struct GdiBrush {
-    bool none = false;
-    QColor color = Qt::white;
-    Qt::BrushStyle style = Qt::SolidPattern;
-    QImage pattern; // a bitmap brush when not null
-};
-
-// A pen from the fields of a LOGPEN or EXTLOGPEN: the style's line, end cap and join bits.
-GdiPen penOf(quint32 style, double width, QColor color);
-// The pattern of a hatched brush (HS_HORIZONTAL to HS_DIAGCROSS).
-Qt::BrushStyle hatchOf(quint32 hatch);
-
-// The image a metafile is played into: transparent where the picture draws nothing.
-QImage blankPicture(QSize size);
 
 class GdiCanvas {
 public:
@@ -136,6 +105,16 @@ public:
     void fillWith(const QPainterPath& logical, const GdiBrush& brush);
     // A region in device units filled with a brush (EMF's region records).
     void fillDeviceRegion(const QPainterPath& device, const GdiBrush& brush);
+
+    // For a player that draws through the same painter (EMF+): the painter with the device
+    // context's clip and its logical-to-image transform applied, and the mapping of the
+    // metafile's device units (the frame) onto the image.
+    QPainter& painter() {
+        apply();
+        return painter_;
+    }
+    const QTransform& deviceToImage() const { return deviceToImage_; }
+    QImage& image() { return image_; }
 
     // Clip: logical rectangles, device regions (in device units) and their modes.
     void intersectClipRect(const QRectF& box);
