@@ -156,7 +156,7 @@ QPen GdiCanvas::pen() const {
     const GdiPen& p = dc_.pen;
     if (p.none)
         return Qt::NoPen;
-    QPen pen(p.color);
+    QPen pen(colorOf(p.color, p.paletteIndex));
     const QTransform t = painter_.transform();
     const double scale = std::sqrt(std::abs(t.determinant()));
     // Widths below a pixel draw as one pixel, as on the device.
@@ -180,17 +180,61 @@ QPen GdiCanvas::pen() const {
     return pen;
 }
 
-QBrush GdiCanvas::qtBrush() const {
-    const GdiBrush& b = dc_.brush;
-    if (b.none)
-        return Qt::NoBrush;
-    if (!b.pattern.isNull()) {
-        QBrush brush(b.pattern);
-        // A pattern repeats in device pixels, whatever the mapping.
-        brush.setTransform(painter_.transform().inverted());
-        return brush;
+QColor GdiCanvas::colorOf(QColor rgb, int paletteIndex) const {
+    if (paletteIndex < 0)
+        return rgb;
+    // An index past the palette's end takes its first entry, as GDI does.
+    const GdiPalette& entries = palette();
+    return QColor::fromRgb(std::size_t(paletteIndex) < entries.size() ? entries[paletteIndex]
+                           : entries.empty()                          ? qRgb(0, 0, 0)
+                                                                      : entries.front());
+}
+
+namespace {
+
+// GDI's hatches, eight device pixels a repeat, from the device's corner.
+bool hatched(Qt::BrushStyle style, int x, int y) {
+    const int u = x & 7, v = y & 7;
+    const bool horizontal = v == 0, vertical = u == 0;
+    const bool down = ((u - v) & 7) == 0, up = ((u + v) & 7) == 7;
+    switch (style) {
+    case Qt::HorPattern:
+        return horizontal;
+    case Qt::VerPattern:
+        return vertical;
+    case Qt::FDiagPattern:
+        return down;
+    case Qt::BDiagPattern:
+        return up;
+    case Qt::CrossPattern:
+        return horizontal || vertical;
+    default:
+        return down || up;
     }
-    return QBrush(b.color, b.style);
+}
+
+} // namespace
+
+PixelSource GdiCanvas::brushSource(const GdiBrush& b) const {
+    if (b.none)
+        return [](int, int) { return QRgb(0); };
+    if (!b.pattern.isNull()) {
+        const QImage pattern = b.pattern.format() == QImage::Format_ARGB32_Premultiplied
+                                   ? b.pattern
+                                   : b.pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int w = pattern.width(), h = pattern.height();
+        return [pattern, w, h](int x, int y) {
+            return reinterpret_cast<const QRgb*>(pattern.constScanLine(y % h))[x % w];
+        };
+    }
+    const QRgb colour = qPremultiply(colorOf(b.color, b.paletteIndex).rgba());
+    if (b.style == Qt::SolidPattern)
+        return [colour](int, int) { return colour; };
+    const QRgb background = dc_.opaque ? qPremultiply(colorOf(dc_.bkColor, dc_.bkIndex).rgba()) : 0;
+    const Qt::BrushStyle style = b.style;
+    return [colour, background, style](int x, int y) {
+        return hatched(style, x, y) ? colour : background;
+    };
 }
 
 void GdiCanvas::combineClip(const QPainterPath& given, int mode) {

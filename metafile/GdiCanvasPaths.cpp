@@ -16,35 +16,61 @@ using detail::kMaxPenWidth;
 using detail::lopsided;
 using detail::reasonable;
 
+void GdiCanvas::fillShape(const QPainterPath& path, const QTransform& toImage,
+                          const GdiBrush& brush) {
+    if (brush.none || dc_.rop2 == kRop2Nop)
+        return;
+    if (dc_.rop2 == kRop2CopyPen && brush.pattern.isNull() && brush.style == Qt::SolidPattern) {
+        painter_.setTransform(toImage);
+        painter_.fillPath(path, colorOf(brush.color, brush.paletteIndex));
+        return;
+    }
+    const Coverage covered = fillCoverage(path, toImage, image_.size(), dc_.clip);
+    if (dc_.rop2 == kRop2CopyPen)
+        composeOver(image_, covered, brushSource(brush));
+    else
+        composeRop(image_, covered, {rop3OfRop2(dc_.rop2), rop3OfRop2(dc_.rop2), {}},
+                   brushSource(brush), {});
+}
+
+void GdiCanvas::strokeShape(const QPainterPath& path, const QTransform& toImage, const QPen& pen) {
+    if (dc_.rop2 == kRop2Nop)
+        return;
+    if (dc_.rop2 == kRop2CopyPen) {
+        painter_.setTransform(toImage);
+        painter_.strokePath(path, pen);
+        return;
+    }
+    const QRgb colour = qPremultiply(pen.color().rgba());
+    composeRop(image_, strokeCoverage(path, toImage, pen, image_.size(), dc_.clip),
+               {rop3OfRop2(dc_.rop2), rop3OfRop2(dc_.rop2), {}},
+               [colour](int, int) { return colour; }, {});
+}
+
 void GdiCanvas::draw(const QPainterPath& shapePath, bool fill, bool stroke) {
     apply();
-    if (!reasonable(painter_.transform().mapRect(shapePath.controlPointRect())))
+    const QTransform t = painter_.transform();
+    if (!reasonable(t.mapRect(shapePath.controlPointRect())))
         return;
     QPainterPath path = shapePath;
     path.setFillRule(dc_.winding ? Qt::WindingFill : Qt::OddEvenFill);
-    if (fill && !dc_.brush.none) {
-        if (dc_.brush.style != Qt::SolidPattern && dc_.brush.pattern.isNull() && dc_.opaque)
-            painter_.fillPath(path, dc_.bkColor); // a hatch on an opaque background
-        painter_.fillPath(path, qtBrush());
-    }
+    if (fill)
+        fillShape(path, t, dc_.brush);
     if (stroke && !dc_.pen.none) {
         QPen p = pen();
-        if ((dc_.pen.width <= kMaxPenWidth || p.isCosmetic()) && !lopsided(painter_.transform())) {
-            painter_.strokePath(path, p);
+        if ((dc_.pen.width <= kMaxPenWidth || p.isCosmetic()) && !lopsided(t)) {
+            strokeShape(path, t, p);
         } else {
             // A pen wider than QPen takes, or a page stretched a thousand times more one way
             // than the other (the painter would cut its curves into countless pieces): stroked
             // in pixels, its width in pixels.
-            const QTransform t = painter_.transform();
             if (!p.isCosmetic())
                 p.setWidthF(
                     std::min(dc_.pen.width * std::sqrt(std::abs(t.determinant())), kMaxPenWidth));
-            painter_.save();
-            painter_.resetTransform();
-            painter_.strokePath(t.map(path), p);
-            painter_.restore();
+            strokeShape(t.map(path), QTransform(), p);
         }
     }
+    painter_.setTransform(t);
 }
 
 void GdiCanvas::shape(const QPainterPath& path, bool fill, bool connect) {
@@ -239,16 +265,11 @@ void GdiCanvas::fillWith(const QPainterPath& logical, const GdiBrush& brush) {
 
 void GdiCanvas::fillDeviceRegion(const QPainterPath& device, const GdiBrush& brush) {
     apply();
-    const QPainterPath image = deviceToImage_.map(device);
-    if (brush.none || !reasonable(image.controlPointRect()))
+    const QTransform t = painter_.transform();
+    if (brush.none || !reasonable(deviceToImage_.mapRect(device.controlPointRect())))
         return;
-    const GdiBrush selected = dc_.brush;
-    dc_.brush = brush;
-    painter_.save();
-    painter_.resetTransform();
-    painter_.fillPath(image, qtBrush());
-    painter_.restore();
-    dc_.brush = selected;
+    fillShape(device, deviceToImage_, brush);
+    painter_.setTransform(t);
 }
 
 } // namespace metafile

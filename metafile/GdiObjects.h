@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace metafile {
 
 struct GdiFont {
@@ -27,6 +29,7 @@ struct GdiPen {
     QList<qreal> dashes; // user style, in logical units
     Qt::PenCapStyle cap = Qt::RoundCap;
     Qt::PenJoinStyle join = Qt::RoundJoin;
+    int paletteIndex = -1; // a PALETTEINDEX colour: the entry of the selected palette
 };
 
 struct GdiBrush {
@@ -34,7 +37,13 @@ struct GdiBrush {
     QColor color = Qt::white;
     Qt::BrushStyle style = Qt::SolidPattern;
     QImage pattern; // a bitmap brush when not null
+    int paletteIndex = -1;
 };
+
+// A logical palette's colours, in the order of its entries.
+using GdiPalette = std::vector<QRgb>;
+// The palette that a device context has before one is selected (the system's 20 static colours).
+const GdiPalette& defaultPalette();
 
 // A pen from the fields of a LOGPEN or EXTLOGPEN: the style's line, end cap and join bits.
 GdiPen penOf(quint32 style, double width, QColor color);
