@@ -96,8 +96,9 @@ public:
     void arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
     void pixel(QPointF p, QColor c);
     // Text at a logical point; advances (logical units, one per character) may be empty.
+    // With rises (ETO_PDY), each character also moves the next one up by its rise.
     void text(QPointF at, const QString& string, const std::vector<double>& advances,
-              const QRectF& opaqueBox, bool fillBox);
+              const QRectF& opaqueBox, bool fillBox, const std::vector<double>& rises = {});
     // A bitmap's source rectangle over a logical rectangle.
     void bitmap(const QRectF& target, const QImage& image, const QRectF& source,
                 const BlitMode& mode = {});

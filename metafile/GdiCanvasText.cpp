@@ -26,10 +26,10 @@ using detail::lengthOf;
 using detail::reasonable;
 
 void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double>& advances,
-                     const QRectF& opaqueBox, bool fillBox) {
+                     const QRectF& opaqueBox, bool fillBox, const std::vector<double>& rises) {
     apply();
     if (fillBox && reasonable(painter_.transform().mapRect(opaqueBox)))
-        painter_.fillRect(opaqueBox.normalized(), dc_.bkColor);
+        painter_.fillRect(opaqueBox.normalized(), colorOf(dc_.bkColor, dc_.bkIndex));
     if (string.isEmpty() || !qGuiApp) // no fonts without the GUI application
         return;
     const QTransform t = painter_.transform();
@@ -97,7 +97,7 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
     if (dc_.opaque && !fillBox)
         painter_.fillRect(
             QRectF(x, y - probe.ascent() * k, width, (probe.ascent() + probe.descent()) * k),
-            dc_.bkColor);
+            colorOf(dc_.bkColor, dc_.bkIndex));
     painter_.scale(k, k);
     // Glyphs are filled as outlines: Qt's glyph cache renders bitmaps of transformed glyphs
     // with FreeType, which fails (and Qt reads a null bitmap) for the sizes and shears that a
@@ -106,14 +106,21 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
     if (advances.empty()) {
         glyphs.addText(QPointF(x / k, y / k), font, string);
     } else {
-        double pos = x;
-        for (qsizetype i = 0; i < string.size(); ++i) {
-            const bool pair = string[i].isHighSurrogate() && i + 1 < string.size();
-            glyphs.addText(QPointF(pos / k, y / k), font, string.mid(i, pair ? 2 : 1));
+        double pos = x, rise = 0;
+        const auto advance = [&](qsizetype i) {
             if (std::size_t(i) < advances.size())
                 pos += advances[std::size_t(i)];
-            if (pair && std::size_t(i + 1) < advances.size())
-                pos += advances[std::size_t(i + 1)];
+            if (std::size_t(i) < rises.size())
+                rise += rises[std::size_t(i)];
+        };
+        for (qsizetype i = 0; i < string.size(); ++i) {
+            const bool pair = string[i].isHighSurrogate() && i + 1 < string.size();
+            // A rise goes against the logical y axis, whichever way the mapping turns it.
+            glyphs.addText(QPointF(pos / k, (y - rise * upright) / k), font,
+                           string.mid(i, pair ? 2 : 1));
+            advance(i);
+            if (pair)
+                advance(i + 1);
             i += pair ? 1 : 0;
         }
     }
@@ -123,7 +130,7 @@ void GdiCanvas::text(QPointF at, const QString& string, const std::vector<double
     if (gf.strikeOut)
         glyphs.addRect(QRectF(x / k, y / k - probe.strikeOutPos(), width / k, probe.lineWidth()));
     glyphs.setFillRule(Qt::WindingFill);
-    painter_.fillPath(glyphs, dc_.textColor);
+    painter_.fillPath(glyphs, colorOf(dc_.textColor, dc_.textIndex));
     painter_.restore();
     if (dc_.textAlign & kTaUpdateCp)
         dc_.position = ref + QPointF(width, 0);
