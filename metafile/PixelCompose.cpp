@@ -56,7 +56,10 @@ quint32 shownRgb(QRgb p) {
 
 // a + (b - a) * t / 255 on each channel of two premultiplied pixels.
 QRgb mix(QRgb a, QRgb b, int t) {
-    const auto one = [&](int x, int y) { return x + ((y - x) * t + 127) / 255; };
+    const auto one = [&](int x, int y) {
+        const int step = (y - x) * t;
+        return x + (step >= 0 ? step + 127 : step - 127) / 255;
+    };
     return qRgba(one(qRed(a), qRed(b)), one(qGreen(a), qGreen(b)), one(qBlue(a), qBlue(b)),
                  one(qAlpha(a), qAlpha(b)));
 }
