@@ -109,6 +109,10 @@ void composeOver(QImage& image, const Coverage& coverage, const PixelSource& sou
             QRgb s = source(x, y);
             if (qAlpha(s) == 0)
                 continue;
+            if (c == 255 && qAlpha(s) == 255) {
+                line[x] = s;
+                continue;
+            }
             if (c < 255)
                 s = mix(0, s, c);
             const int keep = 255 - qAlpha(s);
