@@ -27,6 +27,8 @@ BOX = 200
 LIBREOFFICE_DRAWS = "lo-"
 INKSCAPE_STILL = {"lo-transparency.emf"}
 DPI = 200
+# Files of GDI records that neither importer draws as meant (raster operations, palettes).
+COMPUTED = "gdi-"
 A4 = (210.0, 297.0)
 
 
@@ -111,6 +113,9 @@ def main():
         for path in sorted(glob.glob(os.path.join(corpus, "generated", "*.emf")) +
                            glob.glob(os.path.join(corpus, "generated", "*.wmf"))):
             name = os.path.basename(path)
+            # Their references are computed by scripts/make-metafile-gdi-corpus.py.
+            if name.startswith(COMPUTED):
+                continue
             ink, lo = os.path.join(tmp, "ink.png"), os.path.join(tmp, "lo.png")
             inkscape(path, ink, tmp)
             has_lo = libreoffice(path, lo, tmp, tmp)
