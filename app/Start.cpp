@@ -1,6 +1,7 @@
 #include "app/Start.h"
 
 #include "controls/Guard.h"
+#include "forms/RunState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,10 @@ void nameApplication() {
 
 void setProgramIcon() {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelto")));
+}
+
+void applyTestSettings(const platform::Settings& settings) {
+    setNewOrderEachStart(settings.flag(QStringLiteral("test/newOrderEachStart")));
 }
 
 int reportBadInput(const std::string& message) {

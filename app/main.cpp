@@ -9,6 +9,7 @@
 #include "forms/Startup.h"
 #include "forms/TopicSelection.h"
 #include "platform/SessionBus.h"
+#include "platform/Settings.h"
 #include "quiz/TestState.h"
 
 #include <QApplication>
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     StartRequest start = parseCommandLine(arguments(argc, argv));
     if (const auto status = enterStartFolder(start))
         return *status;
+    // The start folder is now the working folder: its kelto.ini is the teacher's.
+    applyTestSettings(platform::Settings::load(QString()));
     // The menu reaches the screen first; the other windows and the icon follow at once.
     createMenuFirst();
     afterFirstFrame(setProgramIcon);
