@@ -92,7 +92,7 @@ std::optional<int> enterStartFolder(StartRequest& request) {
         request.folder = folder;
     }
     if (request.givesPlace() && ::chdir(request.folder.c_str()) != 0)
-        return reportBadInput(request.folder + ": the folder cannot be opened (" +
-                              std::strerror(errno) + ")");
+        return reportBadInput(request.folder + ": папка не открывается (" + std::strerror(errno) +
+                              ")");
     return std::nullopt;
 }

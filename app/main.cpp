@@ -8,6 +8,7 @@
 #include "forms/FirstFrame.h"
 #include "forms/Startup.h"
 #include "forms/TopicSelection.h"
+#include "platform/QtTranslation.h"
 #include "platform/SessionBus.h"
 #include "platform/Settings.h"
 #include "quiz/TestState.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     quiz::resetTestState();
     platform::noSessionBusLaunch();
     QApplication app(argc, argv);
+    // Before any window: the folder dialog and the error box speak Russian too.
+    platform::installQtRussian(app);
     platform::applyLook(app);
     nameApplication();
     // Read again: the application object took its own options (-platform, -style ...) away.
