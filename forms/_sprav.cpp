@@ -23,6 +23,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // The help text is there to be read, not picked at: mouse presses on the text never reach it,
@@ -45,7 +48,48 @@ protected:
     }
 };
 
+// The help file's text, or its error.
+QString readHelpText() {
+    const QString fileName = QStringLiteral("kelto.ref");
+    // Help files copied from Windows disks often carry an upper-case name.
+    platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
+    file.requireRegular(fileName);
+    // The capacity holds on the bytes read, not on the size the file claims.
+    QByteArray bytes;
+    try {
+        if (!platform::readAll(file, bytes, size_t(kMemoCapacity), fileName))
+            throw platform::Exception(QStringLiteral("Text exceeds memo capacity"));
+    } catch (const platform::EInOutError&) {
+        throw platform::EFOpenError(fileName);
+    }
+    // The text ends at its first NUL byte; a help file saved in UTF-8 is read as its author meant.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes.truncate(nul);
+    size_t size = size_t(bytes.size());
+    platform::toCp1251IfUtf8(bytes.data(), size);
+    bytes.truncate(qsizetype(size));
+    platform::StringList lines;
+    lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+    bytes = QByteArray();
+    return platform::fromCp1251Lines(lines);
+}
+
+// A text read ahead for the next help window.
+std::optional<QString>& readAhead() {
+    static std::optional<QString> text;
+    return text;
+}
+
 } // namespace
+
+void readHelpAhead() {
+    readAhead() = QString();
+    platform::guarded([] { *readAhead() = readHelpText(); });
+}
+
+void forgetHelpReadAhead() {
+    readAhead().reset();
+}
 
 TForm5::TForm5(QWidget* parent)
     : QWidget(parent, Qt::Window) {
@@ -82,28 +126,11 @@ TForm5::TForm5(QWidget* parent)
 }
 
 void TForm5::FormCreate() {
-    const QString fileName = QStringLiteral("kelto.ref");
-    // Help files copied from Windows disks often carry an upper-case name.
-    platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
-    file.requireRegular(fileName);
-    // The capacity holds on the bytes read, not on the size the file claims.
-    QByteArray bytes;
-    try {
-        if (!platform::readAll(file, bytes, size_t(kMemoCapacity), fileName))
-            throw platform::Exception(QStringLiteral("Text exceeds memo capacity"));
-    } catch (const platform::EInOutError&) {
-        throw platform::EFOpenError(fileName);
+    if (readAhead()) {
+        fillMemo(std::exchange(readAhead(), std::nullopt).value());
+        return;
     }
-    // The text ends at its first NUL byte; a help file saved in UTF-8 is read as its author meant.
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-        bytes.truncate(nul);
-    size_t size = size_t(bytes.size());
-    platform::toCp1251IfUtf8(bytes.data(), size);
-    bytes.truncate(qsizetype(size));
-    platform::StringList lines;
-    lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
-    bytes = QByteArray();
-    fillMemo(platform::fromCp1251Lines(lines));
+    fillMemo(readHelpText());
 }
 
 void TForm5::fillMemo(const QString& text) {
