@@ -48,32 +48,6 @@ protected:
     }
 };
 
-// The help file's text, or its error.
-QString readHelpText() {
-    const QString fileName = QStringLiteral("kelto.ref");
-    // Help files copied from Windows disks often carry an upper-case name.
-    platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
-    file.requireRegular(fileName);
-    // The capacity holds on the bytes read, not on the size the file claims.
-    QByteArray bytes;
-    try {
-        if (!platform::readAll(file, bytes, size_t(kMemoCapacity), fileName))
-            throw platform::Exception(QStringLiteral("Text exceeds memo capacity"));
-    } catch (const platform::EInOutError&) {
-        throw platform::EFOpenError(fileName);
-    }
-    // The text ends at its first NUL byte; a help file saved in UTF-8 is read as its author meant.
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-        bytes.truncate(nul);
-    size_t size = size_t(bytes.size());
-    platform::toCp1251IfUtf8(bytes.data(), size);
-    bytes.truncate(qsizetype(size));
-    platform::StringList lines;
-    lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
-    bytes = QByteArray();
-    return platform::fromCp1251Lines(lines);
-}
-
 // A text read ahead for the next help window.
 std::optional<QString>& readAhead() {
     static std::optional<QString> text;
@@ -84,7 +58,7 @@ std::optional<QString>& readAhead() {
 
 void readHelpAhead() {
     readAhead() = QString();
-    platform::guarded([] { *readAhead() = readHelpText(); });
+    platform::guarded([] { *readAhead() = TForm5::readHelpText(); });
 }
 
 void forgetHelpReadAhead() {
@@ -123,6 +97,31 @@ TForm5::TForm5(QWidget* parent)
     platform::centreOnFirstShow(this);
     platform::frameWindow(this, platform::TitleButtons::All);
     platform::guarded([this] { FormCreate(); });
+}
+
+QString TForm5::readHelpText() {
+    const QString fileName = QStringLiteral("kelto.ref");
+    // Help files copied from Windows disks often carry an upper-case name.
+    platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
+    file.requireRegular(fileName);
+    // The capacity holds on the bytes read, not on the size the file claims.
+    QByteArray bytes;
+    try {
+        if (!platform::readAll(file, bytes, size_t(kMemoCapacity), fileName))
+            throw platform::Exception(QStringLiteral("Text exceeds memo capacity"));
+    } catch (const platform::EInOutError&) {
+        throw platform::EFOpenError(fileName);
+    }
+    // The text ends at its first NUL byte; a help file saved in UTF-8 is read as its author meant.
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes.truncate(nul);
+    size_t size = size_t(bytes.size());
+    platform::toCp1251IfUtf8(bytes.data(), size);
+    bytes.truncate(qsizetype(size));
+    platform::StringList lines;
+    lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+    bytes = QByteArray();
+    return platform::fromCp1251Lines(lines);
 }
 
 void TForm5::FormCreate() {

@@ -17,6 +17,8 @@ public:
     // read the file ahead (readHelpAhead), the text read then is shown and the file is not read
     // again.
     void FormCreate();
+    // The help file's text; throws the error that the window reports.
+    static QString readHelpText();
 
 private:
     void fillMemo(const QString& text);
