@@ -53,6 +53,13 @@ void dropCutUtf8Sequence(std::string& line) {
 // upper case by the simple one-to-one mapping (so "ß" stays one unit). A name that is not UTF-8
 // is read as Windows-1251, as the rest of the program shows it.
 std::u16string nameOrderKey(std::string_view name) {
+    // Most names are ASCII: their key needs no decoding (a folder may hold thousands).
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::u16string key(name.size(), u'\0');
+        for (size_t i = 0; i < name.size(); ++i)
+            key[i] = char16_t(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]);
+        return key;
+    }
     const QString text = displayFileName(name);
     std::u16string key(size_t(text.size()), u'\0');
     for (qsizetype i = 0; i < text.size(); ++i)
