@@ -159,7 +159,8 @@ def main():
     desktop.require_tools()
     exe, source = sys.argv[1], sys.argv[2]
     failures = desktop.Failures()
-    cases = [globals()[name] for name in sys.argv[3:]] or [folder_dialog, missing_help, whole_session]
+    cases = [globals()[name] for name in sys.argv[3:]] or [folder_dialog, missing_help,
+                                                           whole_session]
     # One window manager for every case: a second one started on the same screen right after
     # the first ended may find the first one's marks and leave windows unmapped.
     d = desktop.Desktop()
