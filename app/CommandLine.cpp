@@ -60,8 +60,8 @@ void placeFromArgument(const std::string& path, StartRequest& request) {
     if (path.empty() || ::stat(path.c_str(), &info) != 0) {
         const int error = path.empty() ? ENOENT : errno;
         request.error = error == ENOENT || error == ENOTDIR
-                            ? path + ": no such folder or test file"
-                            : path + ": cannot be opened (" + systemReason(error) + ")";
+                            ? path + ": нет такой папки или файла теста"
+                            : path + ": не открывается (" + systemReason(error) + ")";
         return;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -71,11 +71,11 @@ void placeFromArgument(const std::string& path, StartRequest& request) {
         return;
     }
     if (!S_ISREG(info.st_mode) || !endsWithKlt(path)) {
-        request.error = path + ": not a test file (*.klt)";
+        request.error = path + ": это не файл теста (*.klt)";
         return;
     }
     if (::access(path.c_str(), R_OK) != 0) {
-        request.error = path + ": the test file cannot be read (" + systemReason(errno) + ")";
+        request.error = path + ": файл теста не читается (" + systemReason(errno) + ")";
         return;
     }
     std::string folder;
@@ -94,13 +94,13 @@ std::string checkFolder(const std::string& folder) {
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR
-                   ? folder + ": no such folder"
-                   : folder + ": the folder cannot be opened (" + systemReason(errno) + ")";
+                   ? folder + ": нет такой папки"
+                   : folder + ": папка не открывается (" + systemReason(errno) + ")";
     if (!S_ISDIR(info.st_mode))
-        return folder + ": not a folder";
+        return folder + ": это не папка";
     // The menu lists the folder's entries and the tests open files in it.
     if (::access(folder.c_str(), R_OK | X_OK) != 0)
-        return folder + ": the folder cannot be read (" + systemReason(errno) + ")";
+        return folder + ": папка не читается (" + systemReason(errno) + ")";
     return {};
 }
 
@@ -131,14 +131,16 @@ StartRequest parseCommandLine(const std::vector<std::string>& args) {
         } else if (!optionsEnd && arg == "--ask-folder") {
             request.askFolder = true;
         } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
-            request.error = "Unknown option: " + arg + " (kelto --help lists the options)";
+            request.error =
+                "Неизвестный параметр: " + arg + " (параметры перечисляет kelto --help)";
             return request;
         } else {
             paths.push_back(arg);
         }
     }
     if (paths.size() > 1) {
-        request.error = "Too many arguments: give one folder or one test file (kelto --help)";
+        request.error =
+            "Слишком много аргументов: укажите одну папку или один файл теста (kelto --help)";
         return request;
     }
     if (paths.size() == 1)

@@ -1,6 +1,7 @@
 #include "app/Start.h"
 
 #include "controls/Guard.h"
+#include "forms/RunState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,6 +46,10 @@ void setProgramIcon() {
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelto")));
 }
 
+void applyTestSettings(const platform::Settings& settings) {
+    setNewOrderEachStart(settings.flag(QStringLiteral("test/newOrderEachStart")));
+}
+
 int reportBadInput(const std::string& message) {
     std::fprintf(stderr, "kelto: %s\n", message.c_str());
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -87,7 +92,7 @@ std::optional<int> enterStartFolder(StartRequest& request) {
         request.folder = folder;
     }
     if (request.givesPlace() && ::chdir(request.folder.c_str()) != 0)
-        return reportBadInput(request.folder + ": the folder cannot be opened (" +
-                              std::strerror(errno) + ")");
+        return reportBadInput(request.folder + ": папка не открывается (" + std::strerror(errno) +
+                              ")");
     return std::nullopt;
 }

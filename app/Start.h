@@ -3,6 +3,7 @@
 // the folder question of a start from the desktop, and the folder the menu lists.
 
 #include "app/CommandLine.h"
+#include "platform/Settings.h"
 
 #include <QString>
 
@@ -29,6 +30,10 @@ std::optional<int> endBeforeWindows(const StartRequest& request,
 // working folder. Returns the exit status when the program ends here; otherwise the name of the
 // test file to select in the menu is left in request.testFile.
 std::optional<int> enterStartFolder(StartRequest& request);
+
+// Takes the settings that change how a test runs: "test/newOrderEachStart" seeds the order of
+// the questions from the clock at each test start. Unset, everything is as without settings.
+void applyTestSettings(const platform::Settings& settings);
 
 // Shows bad input on standard error and, when the application object exists, in the error box.
 // Returns the exit status for bad input.

@@ -8,7 +8,9 @@
 #include "forms/FirstFrame.h"
 #include "forms/Startup.h"
 #include "forms/TopicSelection.h"
+#include "platform/QtTranslation.h"
 #include "platform/SessionBus.h"
+#include "platform/Settings.h"
 #include "quiz/TestState.h"
 
 #include <QApplication>
@@ -30,12 +32,16 @@ int main(int argc, char** argv) {
     quiz::resetTestState();
     platform::noSessionBusLaunch();
     QApplication app(argc, argv);
+    // Before any window: the folder dialog and the error box speak Russian too.
+    platform::installQtRussian(app);
     platform::applyLook(app);
     nameApplication();
     // Read again: the application object took its own options (-platform, -style ...) away.
     StartRequest start = parseCommandLine(arguments(argc, argv));
     if (const auto status = enterStartFolder(start))
         return *status;
+    // The start folder is now the working folder: its kelto.ini is the teacher's.
+    applyTestSettings(platform::Settings::load(QString()));
     // The menu reaches the screen first; the other windows and the icon follow at once.
     createMenuFirst();
     afterFirstFrame(setProgramIcon);

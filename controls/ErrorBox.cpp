@@ -33,9 +33,11 @@ QString applicationTitle() {
 void reportErrorText(const QString& message, const QString& fileName) noexcept {
     try {
         const QString text = withFullStop(message);
-        // The message stays word for word; the file it is about is said below it.
-        const QString detail =
-            fileName.isEmpty() ? QString() : QStringLiteral("Файл: %1").arg(fileName);
+        // The message stays word for word; below it the file it is about, and what it means for
+        // the learner, in Russian.
+        QString detail =
+            fileName.isEmpty() ? QString() : QStringLiteral("Файл: %1\n").arg(fileName);
+        detail += learnerLine(message);
         if (detailSink()) {
             detailSink()(text, detail);
             return;

@@ -31,7 +31,7 @@ template <class F> void guarded(F&& handler) noexcept {
     } catch (const std::exception& error) {
         reportError(error);
     } catch (...) {
-        reportErrorText(QStringLiteral("Unknown error"));
+        reportErrorText(QStringLiteral("Неизвестная ошибка"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "controls/Guard.h"
 #include "forms/Startup.h"
+#include "forms/_sprav.h"
 #include "forms/main.h"
 
 #include <QEvent>
@@ -70,6 +71,9 @@ void createMenuFirst() {
     state().othersPending = false;
     state().framePassed = false;
     createMenuForm();
+    // The help file is read before any window is shown: its error box comes before the menu,
+    // while the help window itself is created after the menu's first frame.
+    readHelpAhead();
     if (!Form1) {
         createOtherForms();
         return;

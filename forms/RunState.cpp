@@ -4,6 +4,32 @@
 #include "quiz/StartTest.h"
 #include "quiz/TestState.h"
 
+#include <chrono>
+#include <cstdint>
+
+namespace {
+
+bool newOrderEachStart = false;
+
+// The clock's nanoseconds, mixed (the finaliser of splitmix64) so that two starts a moment
+// apart begin far apart in the generator's sequence.
+std::uint32_t clockSeed() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto x = std::uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return std::uint32_t(x ^ (x >> 32));
+}
+
+} // namespace
+
+void setNewOrderEachStart(bool on) {
+    newOrderEachStart = on;
+}
+
 void startTestState(int count, const std::string& keyLine,
                     const std::function<void()>& resetReviewRow) {
     quiz::requireStorableCount(count);
@@ -18,6 +44,8 @@ void startTestState(int count, const std::string& keyLine,
         if (p == 1 && resetReviewRow)
             resetReviewRow();
     }
+    if (newOrderEachStart)
+        quiz::RandomSeed = clockSeed();
     const quiz::Shuffle shuffled = quiz::shuffle(quiz::Order, quiz::Key, count, quiz::RandomSeed);
     quiz::Order = shuffled.order;
     quiz::Key = shuffled.key;

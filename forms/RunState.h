@@ -12,5 +12,10 @@
 void startTestState(int count, const std::string& keyLine,
                     const std::function<void()>& resetReviewRow = {});
 
+// A teacher's setting, off at program start: on, every test start first seeds the generator
+// from the clock, so that neighbours and a retake meet another order. Off, the order is the
+// program's own: the same at every program start.
+void setNewOrderEachStart(bool on);
+
 // One second on the clock counters Hours, Minutes, Seconds.
 void tickClock();

@@ -60,4 +60,5 @@ void destroyForms() {
     Form2 = nullptr;
     delete Form1;
     Form1 = nullptr;
+    forgetHelpReadAhead();
 }

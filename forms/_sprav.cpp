@@ -23,6 +23,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // The help text is there to be read, not picked at: mouse presses on the text never reach it,
@@ -45,7 +48,22 @@ protected:
     }
 };
 
+// A text read ahead for the next help window.
+std::optional<QString>& readAhead() {
+    static std::optional<QString> text;
+    return text;
+}
+
 } // namespace
+
+void readHelpAhead() {
+    readAhead() = QString();
+    platform::guarded([] { *readAhead() = TForm5::readHelpText(); });
+}
+
+void forgetHelpReadAhead() {
+    readAhead().reset();
+}
 
 TForm5::TForm5(QWidget* parent)
     : QWidget(parent, Qt::Window) {
@@ -81,7 +99,7 @@ TForm5::TForm5(QWidget* parent)
     platform::guarded([this] { FormCreate(); });
 }
 
-void TForm5::FormCreate() {
+QString TForm5::readHelpText() {
     const QString fileName = QStringLiteral("kelto.ref");
     // Help files copied from Windows disks often carry an upper-case name.
     platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
@@ -103,7 +121,15 @@ void TForm5::FormCreate() {
     platform::StringList lines;
     lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
     bytes = QByteArray();
-    fillMemo(platform::fromCp1251Lines(lines));
+    return platform::fromCp1251Lines(lines);
+}
+
+void TForm5::FormCreate() {
+    if (readAhead()) {
+        fillMemo(std::exchange(readAhead(), std::nullopt).value());
+        return;
+    }
+    fillMemo(readHelpText());
 }
 
 void TForm5::fillMemo(const QString& text) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 
@@ -46,6 +47,45 @@ void dropCutUtf8Sequence(std::string& line) {
         return; // the last character is whole
     if (looksLikeUtf8(std::string_view(line.data(), start - 1)))
         line.resize(start - 1);
+}
+
+// A name as a folder on Windows' usual file system orders it: its UTF-16 code units, each in
+// upper case by the simple one-to-one mapping (so "ß" stays one unit). A name that is not UTF-8
+// is read as Windows-1251, as the rest of the program shows it.
+std::u16string nameOrderKey(std::string_view name) {
+    // Most names are ASCII: their key needs no decoding (a folder may hold thousands).
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+        std::u16string key(name.size(), u'\0');
+        for (size_t i = 0; i < name.size(); ++i)
+            key[i] = char16_t(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]);
+        return key;
+    }
+    const QString text = displayFileName(name);
+    std::u16string key(size_t(text.size()), u'\0');
+    for (qsizetype i = 0; i < text.size(); ++i)
+        key[size_t(i)] = text[i].toUpper().unicode();
+    return key;
+}
+
+// Name order on every machine, whatever order the file system keeps: the same folder lists the
+// same topics in the same places in every lab. Names equal without regard to case (a Linux
+// folder may hold both "a.klt" and "A.klt") stand in the order of their bytes.
+void sortByName(std::vector<std::string>& names) {
+    struct Keyed {
+        std::u16string key;
+        std::string name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(names.size());
+    for (std::string& name : names)
+        keyed.push_back({nameOrderKey(name), std::move(name)});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return a.name < b.name;
+    });
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = std::move(keyed[i].name);
 }
 
 } // namespace
@@ -90,6 +130,7 @@ std::vector<std::string> findEntries(const QString& dir, std::string_view patter
             names.emplace_back(name);
     }
     ::closedir(handle);
+    sortByName(names);
     return names;
 }
 

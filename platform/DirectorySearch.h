@@ -14,7 +14,9 @@ namespace platform {
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
 // The names (without folder) of every entry of dir that matches pattern, of any kind (files,
-// folders, links), in the order in which the file system delivers them; nothing is sorted.
+// folders, links), in name order without regard to case, as Windows' usual file system lists a
+// folder: by their UTF-16 code units in upper case, a name that is not UTF-8 by its
+// Windows-1251 reading; names that differ only in case by their bytes.
 // A folder that cannot be read gives no entries, and its errno in *openError when given (0
 // when it could be read).
 std::vector<std::string> findEntries(const QString& dir, std::string_view pattern,

@@ -9,4 +9,8 @@ namespace platform {
 // gets one.
 QString withFullStop(const QString& message);
 
+// The line that the error box adds for the learner below a message: what it means for them, in
+// Russian (the messages themselves stay as they are, some in English), and «Сообщите учителю.».
+QString learnerLine(const QString& message);
+
 } // namespace platform

@@ -15,7 +15,7 @@ EFOpenError::EFOpenError(const QString& fileName)
     : Exception(QStringLiteral("Cannot open file %1").arg(fileName)) {}
 
 EFolderOpenError::EFolderOpenError(const QString& folderName)
-    : Exception(QStringLiteral("Cannot open folder %1").arg(folderName)) {}
+    : Exception(QStringLiteral("Не удаётся открыть папку %1").arg(folderName)) {}
 
 EInOutError::EInOutError(int code)
     : Exception(messageFor(code))
@@ -67,7 +67,7 @@ int EInOutError::codeFromErrno(int err) {
 }
 
 EFileTooLarge::EFileTooLarge()
-    : Exception(QStringLiteral("Test file exceeds 256 MB")) {}
+    : Exception(QStringLiteral("Файл теста больше 256 МБ")) {}
 
 EConvertError::EConvertError(const QString& text)
     : Exception(QStringLiteral("'%1' is not a valid integer value").arg(text)) {}

@@ -36,7 +36,7 @@ public:
     explicit EFOpenError(const QString& fileName);
 };
 
-// A folder whose entries cannot be listed: "Cannot open folder %s".
+// A folder whose entries cannot be listed: "Не удаётся открыть папку %s".
 class EFolderOpenError : public Exception {
 public:
     explicit EFolderOpenError(const QString& folderName);
@@ -55,7 +55,7 @@ private:
     int m_code;
 };
 
-// A test file larger than the program loads: "Test file exceeds 256 MB".
+// A test file larger than the program loads: "Файл теста больше 256 МБ".
 class EFileTooLarge : public Exception {
 public:
     EFileTooLarge();

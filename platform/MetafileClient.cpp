@@ -36,6 +36,13 @@ void discardSpare() {
     spare().helper = Helper();
 }
 
+// At the application's end: the ready helper and every one killed before are taken down and
+// waited for, so that the program ends without a helper left and without a warning.
+void endHelpers() {
+    discardSpare();
+    metafile_helper::reapKilledHelpers();
+}
+
 void startSpare() {
     discardSpare();
     spare().helper = metafile_helper::startHelper(metafileHelperPath(), true);
@@ -97,7 +104,7 @@ void prepareMetafileHelper() {
     if (!spare().wanted) {
         spare().wanted = true;
         // The ready helper goes with the application, not after it.
-        qAddPostRoutine(discardSpare);
+        qAddPostRoutine(endHelpers);
     }
     if (!spare().helper.process)
         startSpare();

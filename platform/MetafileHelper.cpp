@@ -149,6 +149,9 @@ void Descriptor::reset() {
     m_fd = -1;
 }
 
+// The name of a killed helper's process object until its end is seen.
+constexpr const char* kKilledHelperName = "kelto-killed-helper";
+
 // While a process of the group lives its number is given to no one else; once none does, the
 // number comes round again only after every other process number has been used.
 void Helper::killGroup() {
@@ -165,7 +168,20 @@ void Helper::killGroup() {
     // Taken down by the system meanwhile: waited for, and deleted, once it is gone.
     QProcess* dying = process.release();
     dying->setParent(QCoreApplication::instance());
+    dying->setObjectName(QString::fromLatin1(kKilledHelperName));
     QObject::connect(dying, &QProcess::finished, dying, &QObject::deleteLater);
+}
+
+void reapKilledHelpers() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const QList<QProcess*> killed = app->findChildren<QProcess*>(
+        QString::fromLatin1(kKilledHelperName), Qt::FindDirectChildrenOnly);
+    for (QProcess* process : killed) {
+        process->waitForFinished(1000);
+        delete process;
+    }
 }
 
 Helper startHelper(const QString& program, bool ahead) {

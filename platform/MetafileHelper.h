@@ -49,6 +49,11 @@ struct Helper {
     void killGroup();
 };
 
+// Waits for every helper killed before whose end the event loop has not yet seen, and deletes
+// its process object: at the program's end, so that no process object is destroyed while its
+// process still runs (Qt warns of that on standard error). A killed helper ends at once.
+void reapKilledHelpers();
+
 // Starts the program; with `ahead`, it makes its fonts ready before it reads its request.
 Helper startHelper(const QString& program, bool ahead);
 

@@ -15,6 +15,8 @@ packages=(
     clang libclang-rt-14-dev
     desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
     man-db lintian dpkg-dev file xdotool librsvg2-bin
+    debhelper devscripts
+    qt6-qpa-plugins qt6-translations-l10n
 )
 
 missing=()

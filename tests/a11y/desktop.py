@@ -117,8 +117,8 @@ class Desktop:
                  lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in run(
                      "xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False), timeout=90)
 
-    def start_kelto(self, exe, folder, **env):
-        self.kelto = subprocess.Popen([exe], cwd=folder, env=self.env(**env),
+    def start_kelto(self, exe, folder, *args, **env):
+        self.kelto = subprocess.Popen([exe, *args], cwd=folder, env=self.env(**env),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.processes.append(self.kelto)
         return self.kelto

@@ -89,25 +89,27 @@ private slots:
         QTest::addColumn<QString>("error");
 
         QTest::newRow("a missing folder")
-            << QStringList{"$ROOT/none"} << "$ROOT/none: no such folder or test file";
+            << QStringList{"$ROOT/none"} << "$ROOT/none: нет такой папки или файла теста";
         QTest::newRow("a path through a file")
             << QStringList{"$ROOT/tests/a.klt/x"}
-            << "$ROOT/tests/a.klt/x: no such folder or test file";
-        QTest::newRow("an empty argument") << QStringList{""} << ": no such folder or test file";
+            << "$ROOT/tests/a.klt/x: нет такой папки или файла теста";
+        QTest::newRow("an empty argument")
+            << QStringList{""} << ": нет такой папки или файла теста";
         QTest::newRow("a file that is not a test file")
             << QStringList{"$ROOT/tests/notes.txt"}
-            << "$ROOT/tests/notes.txt: not a test file (*.klt)";
+            << "$ROOT/tests/notes.txt: это не файл теста (*.klt)";
         QTest::newRow("a pipe named like a test")
             << QStringList{"$ROOT/tests/pipe.klt"}
-            << "$ROOT/tests/pipe.klt: not a test file (*.klt)";
+            << "$ROOT/tests/pipe.klt: это не файл теста (*.klt)";
         QTest::newRow("two places")
             << QStringList{"a.klt", "B.KLT"}
-            << "Too many arguments: give one folder or one test file (kelto --help)";
+            << "Слишком много аргументов: укажите одну папку или один файл теста (kelto --help)";
         QTest::newRow("an unknown option")
             << QStringList{"--ask", "a.klt"}
-            << "Unknown option: --ask (kelto --help lists the options)";
+            << "Неизвестный параметр: --ask (параметры перечисляет kelto --help)";
         QTest::newRow("a single-dash name without --")
-            << QStringList{"-x.klt"} << "Unknown option: -x.klt (kelto --help lists the options)";
+            << QStringList{"-x.klt"}
+            << "Неизвестный параметр: -x.klt (параметры перечисляет kelto --help)";
     }
 
     void badInput() {
@@ -127,9 +129,8 @@ private slots:
         QCOMPARE(::mkdir(locked.c_str(), 0), 0);
         const StartRequest request = parseCommandLine({locked});
         ::chmod(locked.c_str(), 0700);
-        QCOMPARE(
-            QString::fromStdString(request.error),
-            QString::fromStdString(locked + ": the folder cannot be read (Permission denied)"));
+        QCOMPARE(QString::fromStdString(request.error),
+                 QString::fromStdString(locked + ": папка не читается (Permission denied)"));
         QCOMPARE(QString::fromStdString(checkFolder(locked)), QString());
     }
 
@@ -158,7 +159,7 @@ private slots:
         const StartRequest request = parseCommandLine({"--", "--help"});
         QVERIFY(request.print.empty());
         QCOMPARE(QString::fromStdString(request.error),
-                 QStringLiteral("--help: no such folder or test file"));
+                 QStringLiteral("--help: нет такой папки или файла теста"));
     }
 };
 

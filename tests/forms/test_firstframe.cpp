@@ -132,9 +132,10 @@ void TestFirstFrame::othersFollowTheFirstFrame_data() {
     QTest::addColumn<bool>("withHelp");
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("help text there") << true << QStringList();
-    // The help window's creation handler fails after the other three exist, with the menu up.
+    // The help file is read right after the menu's creation, before any window is shown: its
+    // box comes while the menu is hidden, and the help window is created later without a box.
     QTest::newRow("help text missing")
-        << false << QStringList{QStringLiteral("Cannot open file kelto.ref. | 1234- shown")};
+        << false << QStringList{QStringLiteral("Cannot open file kelto.ref. | 1---- hidden")};
 }
 
 void TestFirstFrame::othersFollowTheFirstFrame() {
@@ -214,8 +215,8 @@ void TestFirstFrame::finishCreationOnce() {
     QCOMPARE((QList<QWidget*>{Form2, Form3, Form4, Form5}), made);
     finishCreation();
     QCOMPARE((QList<QWidget*>{Form2, Form3, Form4, Form5}), made);
-    // Only the help text's box, once.
-    QCOMPARE(m_boxes, QStringList{QStringLiteral("Cannot open file kelto.ref. | 1234- hidden")});
+    // Only the help text's box, once, from its read before any window was shown.
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Cannot open file kelto.ref. | 1---- hidden")});
 }
 
 void TestFirstFrame::menuGoneBeforeItsFrame() {
@@ -226,7 +227,8 @@ void TestFirstFrame::menuGoneBeforeItsFrame() {
     finishCreation();
     QCoreApplication::processEvents();
     QCOMPARE(existing(), QStringLiteral("-----"));
-    QVERIFY(m_boxes.isEmpty());
+    // The one box is the help file's, read right after the menu's creation.
+    QCOMPARE(m_boxes, QStringList{QStringLiteral("Cannot open file kelto.ref. | 1---- hidden")});
 }
 
 // The program asks for a ready metafile helper once its menu is on screen (runMenu): none is

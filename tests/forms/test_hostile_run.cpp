@@ -149,7 +149,9 @@ private slots:
 
         const QString denied = QStringLiteral("File access denied.");
         const auto deniedBox = [&](const QString& name) {
-            return denied + QStringLiteral(" / Файл: ") + name;
+            return denied + QStringLiteral(" / Файл: ") + name +
+                   QStringLiteral("\nФайл не открывается: нет доступа, или это не обычный "
+                                  "файл. Сообщите учителю.");
         };
         const QStringList good{kGoodA, kGoodZ};
         const QString pictures = QStringLiteral("Рисунок");
@@ -172,8 +174,8 @@ private slots:
         QTest::newRow("8 GB sparse test between good ones")
             << "m.klt"
             << "sparse" << QStringList() << QStringList{kGoodA, QString(), kGoodZ} << QString()
-            << QStringLiteral("Test file exceeds 256 MB. / Файл: m.klt") << QColor()
-            << "Test file exceeds 256 MB.";
+            << QStringLiteral("Файл теста больше 256 МБ. / Файл: m.klt\nСообщите учителю.")
+            << QColor() << "Файл теста больше 256 МБ.";
         QTest::newRow("20 MB title")
             << "m.klt"
             << "title" << QStringList() << QStringList{kGoodA, QString(4096, u'x'), kGoodZ}
@@ -288,7 +290,7 @@ private slots:
             [&](const std::string& file, const platform::Exception& error) {
                 seen << QString::fromStdString(file) + QStringLiteral(": ") + error.message();
             });
-        QCOMPARE(seen, QStringList{gone + QStringLiteral(": Cannot open folder ") + gone});
+        QCOMPARE(seen, QStringList{gone + QStringLiteral(": Не удаётся открыть папку ") + gone});
 
         // A folder that may be entered but not read: the program as a learner without the
         // right to read it, or, under root, who reads everything, the checker as nobody.
@@ -298,11 +300,11 @@ private slots:
                                                          QFile::ExeOther));
         QVERIFY(QFile::setPermissions(gone, QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
                                                 QFile::ExeOther));
-        const QString message = QStringLiteral("Cannot open folder ") + gone;
+        const QString message = QStringLiteral("Не удаётся открыть папку ") + gone;
         if (::geteuid() != 0) {
             QVERIFY(QDir::setCurrent(gone));
             createRecordedWindows();
-            QCOMPARE(boxes().value(0), message + QLatin1Char('.'));
+            QCOMPARE(boxes().value(0), message + QStringLiteral(". / Сообщите учителю."));
             QCOMPARE(Form1->ListBox1->count(), 0);
             destroyRecordedWindows();
             return;

@@ -26,8 +26,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <dirent.h>
-
 #include <map>
 #include <memory>
 
@@ -59,24 +57,6 @@ QByteArray defaultBmp() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "BMP");
     return bytes;
-}
-
-// The "*.klt" names of a folder in the order the file system's own readdir delivers them.
-QStringList readdirOrder(const QString& dir, bool filesOnly) {
-    QStringList names;
-    DIR* handle = opendir(QFile::encodeName(dir).constData());
-    if (!handle)
-        return names;
-    while (const dirent* entry = readdir(handle)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (!name.endsWith(QStringLiteral(".klt"), Qt::CaseInsensitive))
-            continue;
-        if (filesOnly && QFileInfo(QDir(dir).filePath(name)).isDir())
-            continue;
-        names << name;
-    }
-    closedir(handle);
-    return names;
 }
 
 // Everything about a folder that a program could change: names, kinds, sizes, times, contents.
@@ -220,8 +200,9 @@ void TestMenu::startupInFolder() {
     // The folder is reported once, while the menu is being created, and left out.
     QCOMPARE(boxes, QStringList{QStringLiteral("File access denied. | ---")});
 
-    const QStringList expectedFiles = readdirOrder(dir, true);
-    QCOMPARE(expectedFiles.size(), 4);
+    // Name order without regard to case, whatever order the folder keeps them in.
+    const QStringList expectedFiles{QStringLiteral("a.klt"), QStringLiteral("B.KLT"),
+                                    QStringLiteral("e.klt"), QStringLiteral("lf.klt")};
     QCOMPARE(topicFiles(), expectedFiles);
     QStringList expectedTitles;
     for (const QString& name : expectedFiles)

@@ -108,11 +108,11 @@ private slots:
                                 << "EFOpenError: Cannot open file t.bmp";
         // Refused before it is read: no 8 GB read, no 8 GB of memory.
         QTest::newRow("8 GB sparse file") << Kind::Sparse8G << "ok: "
-                                          << "EFileTooLarge: Test file exceeds 256 MB [t.klt]"
+                                          << "EFileTooLarge: Файл теста больше 256 МБ [t.klt]"
                                           << "EInvalidGraphic: Bitmap image is not valid";
         QTest::newRow("one byte over the bound")
             << Kind::OverBound << "ok: "
-            << "EFileTooLarge: Test file exceeds 256 MB [t.klt]"
+            << "EFileTooLarge: Файл теста больше 256 МБ [t.klt]"
             << "EInvalidGraphic: Bitmap image is not valid";
         QTest::newRow("at the bound") << Kind::AtBound << "ok: Title"
                                       << "ok: 2"

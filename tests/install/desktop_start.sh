@@ -203,14 +203,14 @@ box=$(titled box) || fail "bad input: no error box"
 close_with "$box" Return
 finish
 [ "$status" -eq 2 ] || fail "bad input: status $status"
-grep -qx "kelto: $work/tests/kelto.ref: not a test file (\*.klt)" "$work/stderr" ||
+grep -qx "kelto: $work/tests/kelto.ref: это не файл теста (\*.klt)" "$work/stderr" ||
     fail "bad input: the message is $(cat "$work/stderr")"
 [ -z "$(ls -A "$HOME")" ] || fail "bad input wrote $(find "$HOME")"
 
 # Bad input without a display: the message alone, at once.
-bad=("$work/none:$work/none: no such folder or test file"
-    "$work/tests/kelto.ref:$work/tests/kelto.ref: not a test file (*.klt)"
-    "--bad:Unknown option: --bad (kelto --help lists the options)")
+bad=("$work/none:$work/none: нет такой папки или файла теста"
+    "$work/tests/kelto.ref:$work/tests/kelto.ref: это не файл теста (*.klt)"
+    "--bad:Неизвестный параметр: --bad (параметры перечисляет kelto --help)")
 for case in "${bad[@]}"; do
     arg=${case%%:*}
     message=${case#*:}
@@ -222,7 +222,7 @@ done
 status=0
 env -u DISPLAY -u QT_QPA_PLATFORM timeout 20 "$kelto" "$work/tests" "$work/empty" \
     2>"$work/stderr" || status=$?
-[ "$status" -eq 2 ] && grep -q 'Too many arguments' "$work/stderr" ||
+[ "$status" -eq 2 ] && grep -q 'Слишком много аргументов' "$work/stderr" ||
     fail "two folders: status $status, $(cat "$work/stderr")"
 [ -z "$(ls -A "$HOME")" ] || fail "bad input wrote $(find "$HOME")"
 

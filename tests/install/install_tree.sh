@@ -20,7 +20,6 @@ files=(
     share/icons/hicolor/scalable/mimetypes/application-x-kelto-test.svg
     share/man/man1/kelto.1.gz share/man/man1/kelto-check.1.gz
     share/man/ru/man1/kelto.1.gz share/man/ru/man1/kelto-check.1.gz
-    share/doc/kelto/copyright share/doc/kelto/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     files+=("share/icons/hicolor/${size}x${size}/apps/kelto.png"
@@ -49,12 +48,25 @@ diff -r "$KELTO_SOURCE_DIR/examples" "$usr/share/doc/kelto/examples" ||
 # The desktop entry and the software-centre data.
 desktop=$usr/share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-grep -qx 'Name=Проверка знаний' "$desktop" || fail "the entry's name"
-grep -q '^Name\[en\]=.' "$desktop" || fail "no English name"
+# The untranslated texts English, with Russian translations, as desktops expect them.
+grep -qx 'Name=Knowledge Test' "$desktop" || fail "the entry's name"
+grep -qx 'Name\[ru\]=Проверка знаний' "$desktop" || fail "no Russian name"
+for key in GenericName Comment Keywords; do
+    grep -q "^$key=[A-Za-z]" "$desktop" || fail "$key is not English"
+    grep -qP "^$key\[ru\]=.*\\p{Cyrillic}" "$desktop" || fail "no Russian $key"
+done
+! grep -q '\[en\]' "$desktop" || fail "an [en] translation in the desktop entry"
 grep -qx 'Exec=kelto --ask-folder %f' "$desktop" || fail "the entry's command line"
 grep -q '^Categories=.*Education;' "$desktop" || fail "not in Education"
 grep -q '^MimeType=.*application/x-kelto-test;' "$desktop" || fail "no test-file type"
-appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+metainfo=$usr/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" || fail "appstreamcli validate"
+# The component id in lower case; the untranslated texts English, translated into Russian.
+[ "$id" = "$(tr 'A-Z' 'a-z' <<<"$id")" ] || fail "the component id $id has capitals"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -q '<name>Knowledge Test</name>' "$metainfo" || fail "the metainfo's name"
+grep -q '<name xml:lang="ru">Проверка знаний</name>' "$metainfo" || fail "no Russian name"
+! grep -q 'xml:lang="en"' "$metainfo" || fail "an English translation in the metainfo"
 
 # The test-file type, seen as a desktop sees it: our database under a temporary XDG_DATA_HOME.
 data=$work/xdg/data

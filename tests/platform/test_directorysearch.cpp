@@ -1,4 +1,4 @@
-// The topic menu's file services: pattern match, folder search in the file system's order, and
+// The topic menu's file services: pattern match, folder search in name order, and
 // the read of a file's first line with its input/output error.
 
 #include "platform/DirectorySearch.h"
@@ -6,10 +6,13 @@
 #include "tests/TestFiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -50,22 +53,53 @@ private slots:
         QVERIFY(!matchesPattern("xaxbx", "*a*b*c"));
     }
 
-    // Every kind of entry matches and the file system's order is kept, not sorted.
-    void searchKeepsTheFolderOrder() {
+    // Every kind of entry matches, and the names come in name order without regard to case
+    // (upper-case UTF-16 units, a name that is not UTF-8 read as Windows-1251), whatever order
+    // they were created in.
+    void searchListsInNameOrder_data() {
+        QTest::addColumn<QByteArrayList>("created");
+        QTest::addColumn<QByteArrayList>("listed");
+        QTest::newRow("letters without regard to case")
+            << QByteArrayList{"z.klt", "a.KLT", "M.klt", "b.Klt", "k.klt"}
+            << QByteArrayList{"a.KLT", "b.Klt", "k.klt", "M.klt", "z.klt"};
+        // In upper case "_" (5F) follows the letters; by bytes it stands before "a" (61).
+        QTest::newRow("underscore after the letters") << QByteArrayList{"_x.klt", "b.klt", "A.klt"}
+                                                      << QByteArrayList{"A.klt", "b.klt", "_x.klt"};
+        QTest::newRow("digits before letters, a shorter name first")
+            << QByteArrayList{"b.klt", "10.klt", "ab.klt", "a.klt", "2.klt"}
+            << QByteArrayList{"10.klt", "2.klt", "a.klt", "ab.klt", "b.klt"};
+        // Ё is U+0401, before А (U+0410); я and Я are one letter.
+        QTest::newRow("Cyrillic in UTF-8")
+            << QByteArrayList{"я.klt", "ёж.klt", "Б.klt", "а.klt", "Ю.klt"}
+            << QByteArrayList{"ёж.klt", "а.klt", "Б.klt", "Ю.klt", "я.klt"};
+        // C1 is Б and E2 is в in Windows-1251: they sort among the UTF-8 names as those letters.
+        QTest::newRow("Windows-1251 names among UTF-8 ones")
+            << QByteArrayList{"г.klt", "\xe2.klt", "а.klt", "\xc1.klt"}
+            << QByteArrayList{"а.klt", "\xc1.klt", "\xe2.klt", "г.klt"};
+        QTest::newRow("names that differ only in case by their bytes")
+            << QByteArrayList{"b.klt", "a.klt", "A.klt", "B.KLT"}
+            << QByteArrayList{"A.klt", "a.klt", "B.KLT", "b.klt"};
+        QTest::newRow("a folder and files, other names left out")
+            << QByteArrayList{"d.klt/", "notes.txt", "c.klt", "b.klt.bak", "E.klt"}
+            << QByteArrayList{"c.klt", "d.klt", "E.klt"};
+    }
+    void searchListsInNameOrder() {
+        QFETCH(QByteArrayList, created);
+        QFETCH(QByteArrayList, listed);
         QTemporaryDir dir;
-        for (const char* name : {"z.klt", "a.KLT", "m.Klt", "notes.txt", "b.klt.bak", "k.klt"})
-            writeFile(dir.filePath(name), "title\r\n");
-        QVERIFY(QDir(dir.path()).mkdir("d.klt"));
-
-        std::vector<std::string> expected;
-        QDirIterator it(dir.path(),
-                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString name = it.next().section(u'/', -1);
-            if (name.endsWith(QStringLiteral(".klt"), Qt::CaseInsensitive))
-                expected.push_back(name.toStdString());
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        for (const QByteArray& name : created) {
+            if (name.endsWith('/')) {
+                QCOMPARE(::mkdir((folder + name.chopped(1)).constData(), 0755), 0);
+                continue;
+            }
+            const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY2(fd >= 0, name.constData());
+            ::close(fd);
         }
-        QCOMPARE(expected.size(), size_t(5));
+        std::vector<std::string> expected;
+        for (const QByteArray& name : listed)
+            expected.push_back(name.toStdString());
         QCOMPARE(findEntries(dir.path(), "*.klt"), expected);
     }
 

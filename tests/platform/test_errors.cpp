@@ -25,11 +25,59 @@ private slots:
             << EConvertError("x").message() << "'x' is not a valid integer value";
         QTest::newRow("convert nothing")
             << EConvertError(QString()).message() << "'' is not a valid integer value";
+        QTest::newRow("too large") << EFileTooLarge().message() << "Файл теста больше 256 МБ";
+        QTest::newRow("folder") << EFolderOpenError("/x/y").message()
+                                << "Не удаётся открыть папку /x/y";
     }
     void messages() {
         QFETCH(QString, message);
         QFETCH(QString, expected);
         QCOMPARE(message, expected);
+    }
+
+    // Below every message the error box tells the learner, in Russian, what it means and to
+    // tell the teacher; the program's own messages are Russian already and get only the latter.
+    void learnerLines_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("line");
+        const QString tell = QStringLiteral(" Сообщите учителю.");
+        QTest::newRow("index error")
+            << EListError(-1).message()
+            << "В папке нет тестов, или в файле теста не хватает строк." + tell;
+        QTest::newRow("open error") << EFOpenError("kelto.ref").message()
+                                    << "Нужный программе файл не найден или не открывается." + tell;
+        QTest::newRow("access denied")
+            << EInOutError(5).message()
+            << "Файл не открывается: нет доступа, или это не обычный файл." + tell;
+        for (const int code : {2, 3, 4, 100, 101, 106, 6})
+            QTest::addRow("I/O error %d", code)
+                << EInOutError(code).message() << "Файл не удалось прочитать." + tell;
+        QTest::newRow("key digit")
+            << EConvertError("x").message()
+            << "В ключе теста не хватает цифр, или в нём стоит не цифра." + tell;
+        QTest::newRow("key too short")
+            << EConvertError(QString()).message()
+            << "В ключе теста не хватает цифр, или в нём стоит не цифра." + tell;
+        const QString picture = QStringLiteral(
+            "Рисунок к вопросу испорчен или в формате, которого программа не знает.");
+        for (const char* message :
+             {"Bitmap image is not valid", "Icon image is not valid", "Metafile is not valid",
+              "Unknown picture file extension (.gif)"})
+            QTest::newRow(message) << QString::fromLatin1(message) << picture + tell;
+        QTest::newRow("help too large") << "Text exceeds memo capacity"
+                                        << "Файл справки слишком велик." + tell;
+        QTest::newRow("own message: file too large")
+            << EFileTooLarge().message() << QStringLiteral("Сообщите учителю.");
+        QTest::newRow("own message: folder")
+            << EFolderOpenError("/x").message() << QStringLiteral("Сообщите учителю.");
+        // A message that merely contains a known one is not taken for it.
+        QTest::newRow("not the open error")
+            << "Нельзя: Cannot open file x" << QStringLiteral("Сообщите учителю.");
+    }
+    void learnerLines() {
+        QFETCH(QString, message);
+        QFETCH(QString, line);
+        QCOMPARE(learnerLine(message), line);
     }
 
     void inOutCodes_data() {
