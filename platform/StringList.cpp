@@ -5,93 +5,62 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
 
 namespace {
 
-// How many line ends of each kind a text has. The loop is branch-free over blocks of 64 bytes
-// with byte counters, so the compiler turns it into vector code: counting a big file costs
-// little next to reading it.
-struct LineEnds {
-    size_t cr = 0;
-    size_t lf = 0;
-    size_t crlf = 0;
-
-    size_t total() const { return cr + lf - crlf; } // CR LF is one line end
-};
-
-LineEnds countLineEnds(std::string_view text) {
+// How many lines a text has. The loop is branch-free over blocks of 64 bytes with byte
+// counters, so the compiler turns it into vector code: counting a big file costs little next to
+// reading it, and the marks are then allocated once, never doubled while they grow.
+std::size_t lineCount(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    LineEnds ends;
-    size_t i = 0;
+    const std::size_t n = text.size();
+    std::size_t cr = 0, lf = 0, crlf = 0;
+    std::size_t i = 0;
     for (; i + 65 <= n; i += 64) {
-        unsigned char cr = 0, lf = 0, crlf = 0;
-        for (size_t k = 0; k < 64; ++k) {
+        unsigned char c64 = 0, l64 = 0, cl64 = 0;
+        for (std::size_t k = 0; k < 64; ++k) {
             const unsigned char c = p[i + k];
             const unsigned char next = p[i + k + 1];
-            cr += c == '\r';
-            lf += c == '\n';
-            crlf += (c == '\r') & (next == '\n');
+            c64 += c == '\r';
+            l64 += c == '\n';
+            cl64 += (c == '\r') & (next == '\n');
         }
-        ends.cr += cr;
-        ends.lf += lf;
-        ends.crlf += crlf;
+        cr += c64;
+        lf += l64;
+        crlf += cl64;
     }
     for (; i < n; ++i) {
-        ends.cr += p[i] == '\r';
-        ends.lf += p[i] == '\n';
-        ends.crlf += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n';
+        cr += p[i] == '\r';
+        lf += p[i] == '\n';
+        crlf += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n';
     }
-    return ends;
-}
-
-size_t lineCount(std::string_view text, const LineEnds& ends) {
     // A last line without a line end still counts; a line end at the very end starts none.
-    const bool openLastLine = !text.empty() && text.back() != '\r' && text.back() != '\n';
-    return ends.total() + (openLastLine ? 1 : 0);
+    const bool openLastLine = n > 0 && text.back() != '\r' && text.back() != '\n';
+    return cr + lf - crlf + (openLastLine ? 1 : 0);
 }
 
-size_t find(std::string_view text, char c, size_t from) {
-    if (from >= text.size())
-        return text.size();
-    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
-    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
-}
-
-// Calls onLine(begin, length) for every line of text, in order. A line ends at CR LF, a lone
-// CR or a lone LF; LF CR is two line ends. When the text has only one kind of lone line end
-// (the usual case) one memchr per line finds it; mixed texts keep one cached search per byte.
-template <class F> void forEachLine(std::string_view text, const LineEnds& ends, F&& onLine) {
-    const size_t size = text.size();
-    const bool noLoneLf = ends.lf == ends.crlf;
-    const bool noLoneCr = ends.cr == ends.crlf;
-    size_t nextCr = noLoneLf || !noLoneCr ? find(text, '\r', 0) : size;
-    size_t nextLf = noLoneLf ? size : find(text, '\n', 0);
-    size_t pos = 0;
-    while (pos < size) {
-        if (nextCr < pos)
-            nextCr = find(text, '\r', pos);
-        if (nextLf < pos)
-            nextLf = find(text, '\n', pos);
-        size_t end = std::min(nextCr, nextLf);
-        if (end == size) {
-            onLine(pos, size - pos);
-            return;
-        }
-        size_t next = end + 1;
-        if (text[end] == '\r') {
-            if (next < size && text[next] == '\n')
-                ++next;
-        } else if (noLoneCr && end > pos && text[end - 1] == '\r') {
-            // Only LF is searched: the CR before it belongs to the line end.
-            --end;
-        }
-        onLine(pos, end - pos);
-        pos = next;
+// The first CR or LF at or after from, or n. Eight bytes at a time: a word without either byte
+// is passed in one step (the test may flag a byte after a real hit, never miss one).
+std::size_t findLineEnd(const char* p, std::size_t from, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const std::uint64_t cr = word ^ (kOnes * '\r');
+        const std::uint64_t lf = word ^ (kOnes * '\n');
+        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh)
+            break;
     }
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n')
+            return i;
+    return n;
 }
 
 // The text ends at the first NUL byte.
@@ -102,20 +71,95 @@ std::string_view untilNul(std::string_view bytes) {
     const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
     if (!nul)
         return bytes;
-    return bytes.substr(0, size_t(static_cast<const char*>(nul) - bytes.data()));
+    return bytes.substr(0, std::size_t(static_cast<const char*>(nul) - bytes.data()));
 }
 
-// The places of the lines of text. Counting first lets the array be allocated once, never
-// doubled while it grows.
-std::vector<StringList::Span> splitLines(std::string_view text) {
-    const LineEnds ends = countLineEnds(text);
-    std::vector<StringList::Span> spans;
-    spans.reserve(lineCount(text, ends));
-    forEachLine(text, ends, [&](size_t begin, size_t length) { spans.push_back({begin, length}); });
-    return spans;
+// A length in 7-bit groups, low group first, the high bit set on all but the last: a short line
+// costs one byte more than its text.
+std::size_t putLength(char* to, std::size_t length) {
+    std::size_t n = 0;
+    while (length >= 0x80) {
+        to[n++] = char(0x80 | (length & 0x7F));
+        length >>= 7;
+    }
+    to[n++] = char(length);
+    return n;
 }
+
+constexpr std::size_t kMaxLengthBytes = 10;
 
 } // namespace
+
+StringList::Place StringList::placeAt(std::size_t start) const {
+    const char* p = m_text.data();
+    if (m_layout == Layout::Loaded) [[likely]] {
+        const std::size_t size = m_text.size();
+        // An empty line is the commonest line of a big file: seen without a search.
+        const std::size_t end = start < size && (p[start] == '\r' || p[start] == '\n')
+                                    ? start
+                                    : findLineEnd(p, start, size);
+        std::size_t next = end + 1;
+        if (end == size)
+            next = size;
+        else if (p[end] == '\r' && next < size && p[next] == '\n')
+            ++next;
+        return {start, end - start, next};
+    }
+    {
+        std::size_t length = 0;
+        std::size_t at = start;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(p[at++]);
+            length |= std::size_t(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                break;
+        }
+        return {at, length, at + length};
+    }
+}
+
+StringList::Place StringList::place(int i) const {
+    if (i == m_lastLine)
+        return m_last;
+    if (i == m_lastLine + 1 && m_lastLine >= 0) { // reading in order
+        m_last = placeAt(m_last.next);
+        m_lastLine = i;
+        return m_last;
+    }
+    // From the line found last when that is nearer than the mark before i.
+    int line = i / kMarkEvery * kMarkEvery;
+    std::size_t start = m_marks[std::size_t(i / kMarkEvery)];
+    if (m_lastLine >= line && m_lastLine < i) {
+        line = m_lastLine + 1;
+        start = m_last.next;
+    }
+    Place found = placeAt(start);
+    for (; line < i; ++line)
+        found = placeAt(found.next);
+    m_lastLine = i;
+    m_last = found;
+    return found;
+}
+
+void StringList::adoptLoaded(ReadBuffer&& text, TextSource&& source) {
+    const std::string_view bytes(text.data(), text.size());
+    const std::size_t lines = lineCount(bytes);
+    std::vector<std::size_t> marks;
+    marks.reserve((lines + kMarkEvery - 1) / kMarkEvery);
+    // Walk the lines as get() will, so that both agree on where each starts.
+    m_text = std::move(text);
+    m_layout = Layout::Loaded;
+    std::size_t start = 0;
+    for (std::size_t line = 0; line < lines; ++line) {
+        if (line % kMarkEvery == 0)
+            marks.push_back(start);
+        start = placeAt(start).next;
+    }
+    m_marks = std::move(marks);
+    m_count = int(lines);
+    m_lastLine = -1;
+    m_source = std::move(source);
+}
 
 void StringList::loadFromFile(const QString& path, const QString& displayName) {
     loadFromNativeFile(nativePath(path), displayName.isEmpty() ? path : displayName);
@@ -144,16 +188,15 @@ void StringList::loadFromNativeFile(const std::string& path, const QString& disp
     }
     bytes.truncate(untilNul({bytes.data(), bytes.size()}).size());
     // A UTF-8 text becomes Windows-1251 in place, before anything sees its lines.
-    size_t size = bytes.size();
+    std::size_t size = bytes.size();
     TextSource source = toCp1251IfUtf8(bytes.data(), size);
     bytes.truncate(size);
-    std::vector<Span> spans = splitLines({bytes.data(), bytes.size()});
     // A list loaded once keeps its block for long; do not hold the spare room of the read.
     if (bytes.capacity() > bytes.size() + bytes.size() / 8)
         bytes.shrinkToFit();
-    m_text = std::move(bytes);
-    m_spans = std::move(spans);
-    m_source = std::move(source);
+    // Up to here a failure left the list as it was; from here nothing fails but memory.
+    clear();
+    adoptLoaded(std::move(bytes), std::move(source));
 }
 
 void StringList::loadFromBytes(std::string_view bytes) {
@@ -163,57 +206,80 @@ void StringList::loadFromBytes(std::string_view bytes) {
     if (!text.empty())
         std::memcpy(block.data(), text.data(), text.size());
     block.setSize(text.size());
-    std::vector<Span> spans = splitLines(text);
-    m_text = std::move(block);
-    m_spans = std::move(spans);
-    m_source = {};
+    clear();
+    adoptLoaded(std::move(block), {});
 }
 
-int StringList::lineOfOffset(size_t offset) const {
-    // The last line that begins at or before offset.
-    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), offset,
-                                        [](size_t o, const Span& span) { return o < span.begin; });
-    if (after == m_spans.begin())
+int StringList::lineOfOffset(std::size_t offset) const {
+    // The last line that begins at or before offset: first its mark, then line by line.
+    const auto after = std::upper_bound(m_marks.begin(), m_marks.end(), offset);
+    if (after == m_marks.begin())
         return count();
-    const Span& span = *(after - 1);
-    return offset <= span.begin + span.length ? int(after - m_spans.begin() - 1) : count();
+    int line = int(after - m_marks.begin() - 1) * kMarkEvery;
+    Place found = placeAt(m_marks[std::size_t(line / kMarkEvery)]);
+    while (line + 1 < m_count) {
+        const Place next = placeAt(found.next);
+        if (next.begin > offset)
+            break;
+        found = next;
+        ++line;
+    }
+    return offset <= found.begin + found.length ? line : count();
 }
 
 std::string_view StringList::get(int i) const {
     if (i < 0 || i >= count())
         throw EListError(i);
-    return at(size_t(i));
+    const Place found = place(i);
+    return {m_text.data() + found.begin, found.length};
 }
 
 std::vector<std::string_view> StringList::lines() const {
     std::vector<std::string_view> all;
-    all.reserve(m_spans.size());
-    for (size_t i = 0; i < m_spans.size(); ++i)
-        all.push_back(at(i));
+    all.reserve(std::size_t(m_count));
+    forEachLine([&all](std::string_view line) { all.push_back(line); });
     return all;
 }
 
 std::vector<std::string> StringList::copiedLines() const {
     std::vector<std::string> all;
-    all.reserve(m_spans.size());
-    for (size_t i = 0; i < m_spans.size(); ++i)
-        all.emplace_back(at(i));
+    all.reserve(std::size_t(m_count));
+    forEachLine([&all](std::string_view line) { all.emplace_back(line); });
     return all;
 }
 
+void StringList::toCounted() {
+    StringList counted;
+    forEachLine([&counted](std::string_view line) { counted.append(line); });
+    counted.m_source = std::move(m_source);
+    *this = std::move(counted);
+}
+
 void StringList::append(std::string_view line) {
-    const size_t at = m_text.size();
-    if (at + line.size() > m_text.capacity())
-        m_text.reserve(std::max(at + line.size(), m_text.capacity() * 2 + 64));
+    if (m_layout == Layout::Loaded && m_count > 0)
+        toCounted();
+    m_layout = Layout::Counted;
+    const std::size_t at = m_text.size();
+    const std::size_t most = at + kMaxLengthBytes + line.size();
+    if (most > m_text.capacity())
+        m_text.reserve(std::max(most, m_text.capacity() * 2 + 64));
+    std::size_t end = at + putLength(m_text.data() + at, line.size());
     if (!line.empty())
-        std::memcpy(m_text.data() + at, line.data(), line.size());
-    m_text.setSize(at + line.size());
-    m_spans.push_back({at, line.size()});
+        std::memcpy(m_text.data() + end, line.data(), line.size());
+    end += line.size();
+    m_text.setSize(end);
+    if (m_count % kMarkEvery == 0)
+        m_marks.push_back(at);
+    ++m_count;
 }
 
 void StringList::clear() {
     m_text = ReadBuffer();
-    m_spans.clear();
+    m_layout = Layout::Counted;
+    m_count = 0;
+    m_marks = {};
+    m_lastLine = -1;
+    m_last = {};
     m_source = {};
 }
 

@@ -1,15 +1,19 @@
 #pragma once
 // An ordered list of byte lines, read by 0-based index. Loading splits a file's bytes at CR LF,
-// a lone CR or a lone LF (LF CR is two line ends); a NUL byte ends the text. The lines are kept
-// as one block of bytes and the place of each line in it, so a big file costs little more than
-// its own size. A text that is UTF-8 by the rule of TextEncoding.h is turned into Windows-1251
-// as it is loaded.
+// a lone CR or a lone LF (LF CR is two line ends); a NUL byte ends the text. A loaded list keeps
+// the file's bytes as they are, line ends included, and only the place of every 64th line: a
+// line is found from there, and the last line found is remembered, so reading the lines in order
+// costs one pass. A file of nothing but line ends costs little more than its own size, where a
+// place per line cost sixteen times it. Appended lines are kept each behind its length. A text
+// that is UTF-8 by the rule of TextEncoding.h is turned into Windows-1251 as it is loaded.
+// Not for use by two threads at once: a read remembers where it was.
 
 #include "platform/TextEncoding.h"
 
 #include "platform/SafeFile.h"
 
 #include <QString>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +22,10 @@ namespace platform {
 
 class StringList {
 public:
+    StringList() = default;
+    StringList(StringList&&) noexcept = default;
+    StringList& operator=(StringList&&) noexcept = default;
+
     // Replaces the content by the file's lines; EFOpenError ("Cannot open file %s", with
     // displayName, or the path when it is empty) when it cannot be opened, EInOutError (code 5,
     // "File access denied") for anything but a regular file or a folder, EFileTooLarge for a
@@ -32,9 +40,18 @@ public:
     // Line i; EListError with i when i is outside 0..count-1. The view lives until the list
     // next changes.
     std::string_view get(int i) const;
-    int count() const { return int(m_spans.size()); }
+    int count() const { return m_count; }
     void append(std::string_view line);
     void clear();
+    // Calls onLine(line) for every line, in order.
+    template <class F> void forEachLine(F&& onLine) const {
+        std::size_t start = 0;
+        for (int i = 0; i < m_count; ++i) {
+            const Place place = placeAt(start);
+            onLine(std::string_view(m_text.data() + place.begin, place.length));
+            start = place.next;
+        }
+    }
     // All lines, in order.
     std::vector<std::string_view> lines() const;
     // All lines as strings of their own, which outlive the list.
@@ -44,20 +61,32 @@ public:
     const TextSource& source() const { return m_source; }
     // The 0-based line that holds the byte at offset of the loaded text (for the offsets of
     // source()); count() when it lies past the last line.
-    int lineOfOffset(size_t offset) const;
-
-    struct Span {
-        size_t begin;
-        size_t length;
-    };
+    int lineOfOffset(std::size_t offset) const;
 
 private:
-    std::string_view at(size_t i) const {
-        return {m_text.data() + m_spans[i].begin, m_spans[i].length};
-    }
+    // How the lines stand in the block: as loaded (each followed by its line end), or each
+    // behind its length (appended).
+    enum class Layout { Loaded, Counted };
+    // A line's bytes, and where the next line starts.
+    struct Place {
+        std::size_t begin = 0;
+        std::size_t length = 0;
+        std::size_t next = 0;
+    };
+    static constexpr int kMarkEvery = 64;
+
+    Place placeAt(std::size_t start) const;
+    Place place(int i) const;
+    // Takes text (Loaded layout) as the whole content; marks its lines.
+    void adoptLoaded(ReadBuffer&& text, TextSource&& source);
+    void toCounted();
 
     ReadBuffer m_text;
-    std::vector<Span> m_spans;
+    Layout m_layout = Layout::Counted;
+    int m_count = 0;
+    std::vector<std::size_t> m_marks; // where lines 0, 64, 128 ... start
+    mutable int m_lastLine = -1;      // the line found last, and its place
+    mutable Place m_last;
     TextSource m_source;
 };
 

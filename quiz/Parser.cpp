@@ -122,11 +122,13 @@ QString noQuestionMessage() {
 }
 
 ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& store,
-                          const std::function<void(const std::string& title)>& onTitle,
+                          const std::function<void(std::string_view title)>& onTitle,
                           ParseTrace* trace) {
     if (trace)
         *trace = ParseTrace{};
-    const std::string title(lines.get(0));
+    // The title is handed on as it stands: a file of one line is all title, and a copy of it
+    // would double what the load takes.
+    const std::string_view title = lines.get(0);
     if (onTitle)
         onTitle(title);
     // A failed load must not leave its lines for the next test.
@@ -135,7 +137,7 @@ ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& stor
 }
 
 ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,
-                     const std::function<void(const std::string& title)>& onTitle) {
+                     const std::function<void(std::string_view title)>& onTitle) {
     ParsedTest result = readTestBlocks(lines, store, onTitle);
     if (result.count == 0)
         throw platform::Exception(noQuestionMessage());

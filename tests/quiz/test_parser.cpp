@@ -104,7 +104,8 @@ private slots:
         QCOMPARE(lines.count(), 21);
         QuestionStore store;
         std::string title;
-        const ParsedTest parsed = parseTest(lines, store, [&](const std::string& t) { title = t; });
+        const ParsedTest parsed =
+            parseTest(lines, store, [&](std::string_view t) { title = std::string(t); });
         QCOMPARE(title, std::string("Rivers and lakes"));
         QCOMPARE(parsed.count, 2);
         QCOMPARE(parsed.keyLine, std::string("22"));
@@ -258,7 +259,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             platform::EListError,
             parseTest(fileLines({QStringLiteral("Тема"), Q, "t"}), store,
-                      [&](const std::string& t) { title = platform::fromCp1251(t); }));
+                      [&](std::string_view t) { title = platform::fromCp1251(t); }));
         QCOMPARE(title, QStringLiteral("Тема"));
     }
 
