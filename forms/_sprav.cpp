@@ -16,6 +16,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -104,6 +105,16 @@ void TForm5::FormCreate() {
     lines.loadFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
     bytes = QByteArray();
     fillMemo(platform::fromCp1251Lines(lines));
+}
+
+void TForm5::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window as its close box does (the text box lets the key through).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm5::fillMemo(const QString& text) {
