@@ -14,9 +14,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +65,28 @@ inline void makeFifo(const QString& path) {
 
 inline void makeLink(const QString& path, const char* target) {
     QVERIFY2(::symlink(target, QFile::encodeName(path).constData()) == 0, qPrintable(path));
+}
+
+// A socket bound at path; the socket file stays when the socket is closed (opening it fails).
+inline void makeSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY2(size_t(native.size()) < sizeof address.sun_path, qPrintable(path));
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    QVERIFY2(bound == 0, qPrintable(path));
+}
+
+// Two links that point at each other: following path never ends (ELOOP).
+inline void makeLinkLoop(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray other = native + ".loop";
+    QVERIFY(::symlink(other.constData(), native.constData()) == 0);
+    QVERIFY(::symlink(native.constData(), other.constData()) == 0);
 }
 
 // A file of that many bytes that takes no room: a hole, read as zeros.

@@ -139,7 +139,8 @@ private slots:
 
     void hostileFile_data() {
         QTest::addColumn<QString>("entry"); // the hostile entry's name
-        QTest::addColumn<QString>("kind");  // fifo, zero, urandom, sparse, title, bomb
+        // fifo, zero, urandom, socket, tty, loop, sparse, title, bomb
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("startBoxes");
         QTest::addColumn<QStringList>("titles"); // the menu, in any order
         QTest::addColumn<QString>("start");      // the topic to start
@@ -154,7 +155,7 @@ private slots:
         const QStringList good{kGoodA, kGoodZ};
         const QString pictures = QStringLiteral("Рисунок");
         const QStringList withPictures{kGoodA, kGoodZ, pictures};
-        for (const char* kind : {"fifo", "zero", "urandom"}) {
+        for (const char* kind : {"fifo", "zero", "urandom", "socket", "tty", "loop"}) {
             const QString k = QLatin1String(kind);
             QTest::addRow("%s as test", kind)
                 << "h.klt" << k << QStringList{deniedBox("h.klt")} << good << kGoodA << QString()
@@ -212,6 +213,12 @@ private slots:
             hostile::makeLink(path, "/dev/zero");
         else if (kind == QLatin1String("urandom"))
             hostile::makeLink(path, "/dev/urandom");
+        else if (kind == QLatin1String("socket"))
+            hostile::makeSocket(path);
+        else if (kind == QLatin1String("tty"))
+            hostile::makeLink(path, "/dev/tty");
+        else if (kind == QLatin1String("loop"))
+            hostile::makeLinkLoop(path);
         else if (kind == QLatin1String("sparse"))
             hostile::makeSparse(path, qint64(8) << 30);
         else if (kind == QLatin1String("title"))

@@ -26,7 +26,19 @@ using testfiles::writeFile;
 
 namespace {
 
-enum class Kind { Fifo, DevZero, DevUrandom, Folder, Sparse8G, OverBound, AtBound, Regular };
+enum class Kind {
+    Fifo,
+    DevZero,
+    DevUrandom,
+    Socket,
+    DevTty,
+    LinkLoop,
+    Folder,
+    Sparse8G,
+    OverBound,
+    AtBound,
+    Regular
+};
 
 // Makes the entry at path; what it is decides what each reader must make of it.
 void make(Kind kind, const QString& path) {
@@ -39,6 +51,16 @@ void make(Kind kind, const QString& path) {
         break;
     case Kind::DevUrandom:
         hostile::makeLink(path, "/dev/urandom");
+        break;
+    case Kind::Socket:
+        hostile::makeSocket(path);
+        break;
+    case Kind::DevTty:
+        // Opened when the tests run on a terminal, refused by the system when they do not.
+        hostile::makeLink(path, "/dev/tty");
+        break;
+    case Kind::LinkLoop:
+        hostile::makeLinkLoop(path);
         break;
     case Kind::Folder:
         QVERIFY(QDir().mkdir(path));
@@ -102,6 +124,12 @@ private slots:
             << Kind::DevZero << deniedAs("t.klt") << deniedAs("t.klt") << denied;
         QTest::newRow("link to /dev/urandom")
             << Kind::DevUrandom << deniedAs("t.klt") << deniedAs("t.klt") << denied;
+        // Not regular files whose open may fail: refused the same way, whatever the open said.
+        QTest::newRow("socket") << Kind::Socket << deniedAs("t.klt") << deniedAs("t.klt") << denied;
+        QTest::newRow("link to /dev/tty")
+            << Kind::DevTty << deniedAs("t.klt") << deniedAs("t.klt") << denied;
+        QTest::newRow("ring of links")
+            << Kind::LinkLoop << deniedAs("t.klt") << deniedAs("t.klt") << denied;
         // A folder keeps the errors it always had.
         QTest::newRow("folder") << Kind::Folder << deniedAs("t.klt")
                                 << "EFOpenError: Cannot open file t.klt"
