@@ -85,7 +85,7 @@ TForm5::TForm5(QWidget* parent)
 void TForm5::FormCreate() {
     const QString fileName = QStringLiteral("kelto.ref");
     // Help files copied from Windows disks often carry an upper-case name.
-    platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
+    platform::InputFile file(platform::resolveTestFilePath("kelto.ref"));
     file.requireRegular(fileName);
     // The capacity holds on the bytes read, not on the size the file claims.
     QByteArray bytes;

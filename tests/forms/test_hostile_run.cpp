@@ -6,6 +6,8 @@
 #include "RunFixture.h"
 
 #include "forms/_sprav.h"
+#include "platform/Cp1251.h"
+#include "platform/SafeFile.h"
 #include "quiz/TopicScan.h"
 #include "tests/HostileFiles.h"
 #include "tests/TestFiles.h"
@@ -13,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +171,13 @@ private slots:
                 << "kelto.ref" << k << QStringList{deniedBox("kelto.ref")} << good << kGoodA
                 << QString() << kGoodPicture << QString();
         }
+        // A picture whose name the test gives in Windows-1251 ("Река.bmp"), stored under that
+        // name's bytes (unpacked from a Windows archive) or its UTF-8 form, in either case.
+        for (const char* onDisk : {"Река.bmp", "РЕКА.BMP", "река.bmp"})
+            for (const char* kind : {"bytes on disk", "UTF-8 on disk"})
+                QTest::addRow("%s as %s", kind, onDisk)
+                    << QString::fromUtf8(onDisk) << QString::fromLatin1(kind) << QStringList()
+                    << withPictures << pictures << QString() << kGoodPicture << QString();
         QTest::newRow("fifo as metafile") << "h.emf"
                                           << "fifo" << QStringList() << withPictures << pictures
                                           << QString() << kDefaultPicture << QString();
@@ -203,9 +214,13 @@ private slots:
         writePicture(dir + QStringLiteral("/default.bmp"), kDefaultPicture);
         if (entry != QLatin1String("kelto.ref"))
             writeHelp(dir);
-        if (entry.endsWith(QLatin1String(".bmp")) || entry.endsWith(QLatin1String(".emf")) ||
-            entry.endsWith(QLatin1String(".ico")))
-            writeTest(dir, QStringLiteral("p.klt"), oneQuestion(QStringLiteral("Рисунок"), entry));
+        // The picture's name as the test gives it; the entry is the name on disk.
+        const bool named = kind.endsWith(QLatin1String("on disk"));
+        const QString pictureName = named ? QStringLiteral("Река.bmp") : entry;
+        if (entry.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive) ||
+            entry.endsWith(QLatin1String(".emf")) || entry.endsWith(QLatin1String(".ico")))
+            writeTest(dir, QStringLiteral("p.klt"),
+                      oneQuestion(QStringLiteral("Рисунок"), pictureName));
         const QString path = dir + QLatin1Char('/') + entry;
         if (kind == QLatin1String("fifo"))
             hostile::makeFifo(path);
@@ -219,7 +234,15 @@ private slots:
             hostile::makeLink(path, "/dev/tty");
         else if (kind == QLatin1String("loop"))
             hostile::makeLinkLoop(path);
-        else if (kind == QLatin1String("sparse"))
+        else if (kind == QLatin1String("UTF-8 on disk"))
+            writePicture(path, kGoodPicture);
+        else if (kind == QLatin1String("bytes on disk")) {
+            // The name's Windows-1251 bytes, which are no UTF-8: written through the system.
+            const QString utf8 = dir + QStringLiteral("/utf8.bmp");
+            writePicture(utf8, kGoodPicture);
+            const std::string bytes = platform::nativePath(dir) + '/' + platform::toCp1251(entry);
+            QVERIFY(::rename(QFile::encodeName(utf8).constData(), bytes.c_str()) == 0);
+        } else if (kind == QLatin1String("sparse"))
             hostile::makeSparse(path, qint64(8) << 30);
         else if (kind == QLatin1String("title"))
             testfiles::writeFile(path,
