@@ -96,9 +96,16 @@ void TestRun::StartTest(int count, const std::string& keyLine) {
     for (int k = 1; k <= 4; ++k)
         m_question->unmarkOption(k);
     m_question->focusQuestion();
-    m_question->ShowQuestion(1);
-    m_question->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    // The menu goes before the first question is drawn: while its picture is awaited nothing
+    // of the menu stands on the screen to be pressed. A failure brings it back.
     m_menu->hide();
+    try {
+        m_question->ShowQuestion(1);
+        m_question->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    } catch (...) {
+        m_menu->show();
+        throw;
+    }
     m_question->show();
     m_question->crProgressBar1->setPercent(0);
     quiz::Hours = 0;
