@@ -7,11 +7,15 @@
 
 #include "forms/_sprav.h"
 #include "platform/Cp1251.h"
+#include "platform/MetafileHelperPath.h"
+#include "platform/Picture.h"
 #include "platform/SafeFile.h"
 #include "quiz/TopicScan.h"
 #include "tests/HostileFiles.h"
 #include "tests/TestFiles.h"
 
+#include <QAccessible>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -306,6 +310,136 @@ private slots:
             QVERIFY(reported.contains(entry));
         QCOMPARE(run.exitCode, checkError.isEmpty() ? 0 : 1);
         QCOMPARE(listing(dir), before);
+    }
+
+    // Pictures that take the helper a second each: while one is awaited the windows paint,
+    // but no handler of any window runs, whatever starts it: a click or Enter on the menu, a
+    // screen reader's press of the menu's buttons or toggle of an option, the clock's timer.
+    // The test starts once, the menu is gone before the first question is drawn, the option
+    // marked meanwhile is taken back, and the clock counts its ticks once the wait is over.
+    void noSecondActionWhileAPictureIsAwaited() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString dir = folder.path();
+        const QString log = dir + QStringLiteral("/requests.log");
+        QImage blue(platform::kPictureSize, QImage::Format_ARGB32_Premultiplied);
+        blue.fill(Qt::blue);
+        testfiles::writeFile(
+            dir + QStringLiteral("/blue.raw"),
+            QByteArray(reinterpret_cast<const char*>(blue.constBits()), blue.sizeInBytes()));
+        const QString helper = dir + QStringLiteral("/slow-helper");
+        testfiles::writeFile(helper, "#!/bin/sh\ncat >/dev/null; echo request >> '" +
+                                         QFile::encodeName(log) + "'; sleep 1; cat '" +
+                                         QFile::encodeName(dir + QStringLiteral("/blue.raw")) +
+                                         "'\n");
+        QVERIFY(QFile::setPermissions(helper, QFile::ReadOwner | QFile::ExeOwner));
+        testfiles::writeFile(dir + QStringLiteral("/slow.wmf"), QByteArray(64, 'w'));
+        const QStringList answers{QStringLiteral("а"), QStringLiteral("б"), QStringLiteral("в"),
+                                  QStringLiteral("г")};
+        writeTest(
+            dir, QStringLiteral("s.klt"),
+            testFile(QStringLiteral("Медленная"),
+                     {question({QStringLiteral("Первый?")}, answers, QStringLiteral("slow.wmf")),
+                      question({QStringLiteral("Второй?")}, answers, QStringLiteral("slow.wmf"))},
+                     QStringLiteral("11")));
+        writePicture(dir + QStringLiteral("/default.bmp"), kDefaultPicture);
+        writeHelp(dir);
+        platform::setMetafileHelperPath(helper);
+        hostile::Watchdog watchdog("the waits for pictures", 120s);
+        QVERIFY(QDir::setCurrent(dir));
+        createRecordedWindows();
+        Form1->show();
+
+        // Every 10 ms, from a timer of the test's own: while a picture is awaited (the helper
+        // has its request, the press that asked for it has not returned), the intrusions (once
+        // a wait) and what the windows show.
+        struct Seen {
+            int waits = 0;
+            bool menuShown = false;
+            bool helpShown = false;
+            QStringList clock; // the clock's texts during the last wait
+        } seen;
+        bool waiting = false;
+        const auto requests = [&log] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+        };
+        const auto press = [](QWidget* widget, const QString& action) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face && face->actionInterface());
+            face->actionInterface()->doAction(action);
+        };
+        QTimer probe;
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (!waiting && requests() > seen.waits) {
+                waiting = true;
+                ++seen.waits;
+                seen.clock.clear();
+                QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+                QTest::keyClick(Form1, Qt::Key_Return);
+                press(Form1->BitBtn1, QAccessibleActionInterface::pressAction());
+                press(Form1->BitBtn3, QAccessibleActionInterface::pressAction());
+                press(Form2->option(3), QAccessibleActionInterface::toggleAction());
+                QTest::keyClick(Form2, Qt::Key_2);
+            }
+            if (!waiting)
+                return;
+            seen.menuShown = seen.menuShown || Form1->isVisible();
+            seen.helpShown = seen.helpShown || Form5->isVisible();
+            if (seen.clock.isEmpty() || seen.clock.last() != Form2->Edit1->text())
+                seen.clock << Form2->Edit1->text();
+        });
+        probe.start();
+        hostile::StallMeter stalls;
+
+        startTopic(QStringLiteral("Медленная"));
+        waiting = false;
+        // What a screen reader's press set going (a click 100 ms later) has had its time.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCOMPARE(seen.waits, 1);
+        QVERIFY(!seen.menuShown);
+        QVERIFY(!Form1->isVisible());
+        QVERIFY(!seen.helpShown);
+        QVERIFY(!Form5->isVisible());
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(shownPictureColour(), QColor(Qt::blue));
+        for (int k = 1; k <= 4; ++k)
+            QVERIFY2(!Form2->option(k)->isChecked(), qPrintable(QString::number(k)));
+        QVERIFY(!Form2->BitBtn1->isEnabled());
+        QCOMPARE(boxes(), QStringList());
+
+        // The second question's picture is awaited with the clock running.
+        const int secondsBefore = quiz::Seconds;
+        QElapsedTimer answered;
+        answered.start();
+        answer(1);
+        waiting = false;
+        settle.restart();
+        while (settle.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCOMPARE(seen.waits, 2);
+        QCOMPARE(seen.clock.size(), 1); // no tick shown while the second was awaited
+        QVERIFY2(quiz::Seconds - secondsBefore >= int(answered.elapsed() / 1000) - 1,
+                 qPrintable(QStringLiteral("%1 s counted in %2 ms")
+                                .arg(quiz::Seconds - secondsBefore)
+                                .arg(answered.elapsed())));
+        for (int k = 1; k <= 4; ++k)
+            QVERIFY2(!Form2->option(k)->isChecked(), qPrintable(QString::number(k)));
+        QVERIFY(Form2->isVisible());
+        QCOMPARE(boxes(), QStringList());
+        QCOMPARE(requests(), 2); // one picture a question: one start
+        const qint64 longest = stalls.longest();
+        qInfo("longest stall of the windows: %lld ms", static_cast<long long>(longest));
+        // A nested wait froze them for seconds; the quiet part of a wait is a tenth of that.
+        QVERIFY2(longest < 1500, qPrintable(QString::number(longest)));
+        probe.stop();
+        destroyRecordedWindows();
+        platform::setMetafileHelperPath({});
+        QVERIFY(QDir::setCurrent(m_previousDir));
     }
 
     // A folder that cannot be read says so, where an empty menu said nothing.
