@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <malloc.h>
 
 namespace platform {
 
@@ -87,6 +88,8 @@ std::size_t putLength(char* to, std::size_t length) {
 }
 
 constexpr std::size_t kMaxLengthBytes = 10;
+
+constexpr std::size_t kTrimBytes = std::size_t(1) << 20;
 
 } // namespace
 
@@ -274,13 +277,18 @@ void StringList::append(std::string_view line) {
 }
 
 void StringList::clear() {
+    // A big list's memory goes back to the system at once: blocks of some megabytes come from
+    // the heap, which keeps what is freed unless asked to give it back.
+    const bool big = m_text.capacity() + m_marks.capacity() * sizeof(std::size_t) >= kTrimBytes;
     m_text = ReadBuffer();
     m_layout = Layout::Counted;
     m_count = 0;
-    m_marks = {};
+    m_marks = std::vector<std::size_t>(); // "= {}" would keep the room
     m_lastLine = -1;
     m_last = {};
     m_source = {};
+    if (big)
+        ::malloc_trim(0);
 }
 
 } // namespace platform

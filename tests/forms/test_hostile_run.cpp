@@ -22,6 +22,7 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -310,6 +311,88 @@ private slots:
             QVERIFY(reported.contains(entry));
         QCOMPARE(run.exitCode, checkError.isEmpty() ? 0 : 1);
         QCOMPARE(listing(dir), before);
+    }
+
+    // A test file of any content takes at most one and a half times its size while it is
+    // loaded, in the program (the start through the menu) and in the checker, and a load that
+    // fails gives its memory back at once: 64 MiB of nothing but line ends of any kind, or of
+    // one line. A place kept per line took sixteen times the file.
+    void memoryBoundedByTheFile_data() {
+        QTest::addColumn<QByteArray>("unit"); // the file after its title line, repeated
+        QTest::newRow("only LF") << QByteArray("\n");
+        QTest::newRow("only CR") << QByteArray("\r");
+        QTest::newRow("only CR LF") << QByteArray("\r\n");
+        QTest::newRow("one line") << QByteArray("x");
+    }
+    void memoryBoundedByTheFile() {
+        QFETCH(QByteArray, unit);
+        constexpr qint64 kFileBytes = qint64(64) << 20;
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString dir = folder.path();
+        writeTest(dir, QStringLiteral("a.klt"), oneQuestion(kGoodA, QStringLiteral("a.bmp")));
+        writePicture(dir + QStringLiteral("/a.bmp"), kGoodPicture);
+        writePicture(dir + QStringLiteral("/default.bmp"), kDefaultPicture);
+        writeHelp(dir);
+        {
+            QFile big(dir + QStringLiteral("/big.klt"));
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            const QByteArray block = unit.repeated((1 << 20) / unit.size());
+            for (qint64 written = 0; written < kFileBytes; written += block.size())
+                QVERIFY(big.write(block) == block.size());
+        }
+        // Past the last line: the title is line 0, the parse reads on to the end.
+        const qint64 lines = unit == "x" ? 1 : kFileBytes / unit.size();
+        const QString error = QStringLiteral("List index out of bounds (%1)").arg(lines);
+        const qint64 fileKb = QFileInfo(dir + QStringLiteral("/big.klt")).size() / 1024;
+        hostile::Watchdog watchdog(QTest::currentDataTag(), 120s);
+        QVERIFY(QDir::setCurrent(dir));
+        createRecordedWindows();
+        Form1->show();
+        int row = -1;
+        for (int i = 0; i < quiz::TopicFiles.count(); ++i)
+            if (quiz::TopicFiles.get(i) == "big.klt")
+                row = i;
+        QVERIFY(row >= 0);
+        boxes().clear();
+        Form1->ListBox1->setCurrentRow(row);
+        const qint64 before = hostile::residentKb();
+        hostile::resetPeakMemory();
+        QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+        const qint64 peak = hostile::peakKb() - before;
+        const qint64 kept = hostile::residentKb() - before;
+        qInfo("program: file %lld KiB, peak %+lld KiB (%.2f of the file), kept %+lld KiB",
+              static_cast<long long>(fileKb), static_cast<long long>(peak),
+              double(peak) / double(fileKb), static_cast<long long>(kept));
+        QCOMPARE(boxes(), QStringList{error});
+        QVERIFY(Form1->isVisible());
+        constexpr qint64 kConstantKb = 32 << 10;
+        QVERIFY2(peak <= fileKb * 3 / 2 + kConstantKb, qPrintable(QString::number(peak)));
+        QVERIFY2(kept <= 4 << 10, qPrintable(QString::number(kept)));
+        // The menu goes on working.
+        startTopic(kGoodA);
+        QCOMPARE(shownPictureColour(), kGoodPicture);
+        answerAndReturn();
+        destroyRecordedWindows();
+        QVERIFY(QDir::setCurrent(m_previousDir));
+
+        // The checker, a process of its own: its peak is the largest of the children so far,
+        // and every other was a small folder's.
+        const CheckRun run = runChecker(dir);
+        QVERIFY(run.finished);
+        rusage children{};
+        QVERIFY(::getrusage(RUSAGE_CHILDREN, &children) == 0);
+        qInfo("checker: peak %ld KiB (%.2f of the file)", children.ru_maxrss,
+              double(children.ru_maxrss) / double(fileKb));
+        QVERIFY2(children.ru_maxrss <= fileKb * 3 / 2 + (48 << 10),
+                 qPrintable(QString::number(children.ru_maxrss)));
+        bool reported = false;
+        for (const QJsonObject& line : run.lines)
+            if (line.value(QStringLiteral("file")).toString() == QLatin1String("big.klt")) {
+                QCOMPARE(line.value(QStringLiteral("error")).toString(), error);
+                reported = true;
+            }
+        QVERIFY(reported);
     }
 
     // Pictures that take the helper a second each: while one is awaited the windows paint,
