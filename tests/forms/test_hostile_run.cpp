@@ -22,8 +22,10 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace runfixture;
@@ -132,6 +134,44 @@ CheckRun runChecker(const QString& dir) {
         }
         run.lines << document.object();
     }
+    return run;
+}
+
+// The checker run on dir's files as a child of this process alone, so that its own peak memory
+// is known (the children's peak that getrusage gives is the largest of all of them): its exit
+// code, its peak in KiB and its output lines.
+struct MeasuredCheck {
+    int exitCode = -1;
+    long peakKb = 0;
+    QList<QJsonObject> lines;
+};
+
+MeasuredCheck runCheckerMeasured(const QString& dir) {
+    MeasuredCheck run;
+    const QByteArray checker =
+        QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/kelto-check"));
+    const QByteArray output = QFile::encodeName(dir + QStringLiteral("/../check-output.json"));
+    const QByteArray folder = QFile::encodeName(dir);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(output.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::chdir(folder.constData()) != 0)
+            ::_exit(126);
+        ::execl(checker.constData(), checker.constData(), "--json", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+        return run;
+    run.exitCode = WEXITSTATUS(status);
+    run.peakKb = usage.ru_maxrss;
+    QFile file(QFile::decodeName(output));
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (!line.isEmpty())
+                run.lines << QJsonDocument::fromJson(line).object();
+    file.remove();
     return run;
 }
 
@@ -376,16 +416,13 @@ private slots:
         destroyRecordedWindows();
         QVERIFY(QDir::setCurrent(m_previousDir));
 
-        // The checker, a process of its own: its peak is the largest of the children so far,
-        // and every other was a small folder's.
-        const CheckRun run = runChecker(dir);
-        QVERIFY(run.finished);
-        rusage children{};
-        QVERIFY(::getrusage(RUSAGE_CHILDREN, &children) == 0);
-        qInfo("checker: peak %ld KiB (%.2f of the file)", children.ru_maxrss,
-              double(children.ru_maxrss) / double(fileKb));
-        QVERIFY2(children.ru_maxrss <= fileKb * 3 / 2 + (48 << 10),
-                 qPrintable(QString::number(children.ru_maxrss)));
+        // The checker, a process of its own.
+        const MeasuredCheck run = runCheckerMeasured(dir);
+        QCOMPARE(run.exitCode, 1);
+        qInfo("checker: peak %ld KiB (%.2f of the file)", run.peakKb,
+              double(run.peakKb) / double(fileKb));
+        QVERIFY2(run.peakKb <= fileKb * 3 / 2 + (48 << 10),
+                 qPrintable(QString::number(run.peakKb)));
         bool reported = false;
         for (const QJsonObject& line : run.lines)
             if (line.value(QStringLiteral("file")).toString() == QLatin1String("big.klt")) {
