@@ -18,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QTextDocument>
 
 #include <cstdio>
 
@@ -351,6 +353,72 @@ private slots:
             QVERIFY(reported.contains(entry));
         QCOMPARE(run.exitCode, checkError.isEmpty() ? 0 : 1);
         QCOMPARE(listing(dir), before);
+    }
+
+    // The help text at the window's capacity, of every shape, shows at the first "Справка"
+    // without stalling the windows and within 64 MB; one byte more is refused at start-up.
+    void helpAtCapacity_data() {
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("startBox");
+        const qint64 capacity = kMemoCapacity;
+        QTest::newRow("one line") << QByteArray("x") << capacity << QString();
+        QTest::newRow("only line ends") << QByteArray("\n") << capacity << QString();
+        QTest::newRow("only CR") << QByteArray("\r") << capacity << QString();
+        QTest::newRow("long words") << QByteArray(1000, 'w') + ' ' << capacity << QString();
+        QTest::newRow("one byte over")
+            << QByteArray("x") << capacity + 1 << QStringLiteral("Text exceeds memo capacity.");
+    }
+    void helpAtCapacity() {
+        QFETCH(QByteArray, unit);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, startBox);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString dir = folder.path();
+        writeTest(dir, QStringLiteral("a.klt"), oneQuestion(kGoodA, QStringLiteral("a.bmp")));
+        writePicture(dir + QStringLiteral("/a.bmp"), kGoodPicture);
+        writePicture(dir + QStringLiteral("/default.bmp"), kDefaultPicture);
+        testfiles::writeFile(dir + QStringLiteral("/kelto.ref"),
+                             unit.repeated(bytes / unit.size() + 1).left(bytes));
+        hostile::Watchdog watchdog(QTest::currentDataTag(), 120s);
+        QVERIFY(QDir::setCurrent(dir));
+        // The memory from before the windows are made: the help text is read at start-up.
+        const qint64 before = hostile::residentKb();
+        hostile::resetPeakMemory();
+        createRecordedWindows();
+        Form1->show();
+        QCOMPARE(boxes(), startBox.isEmpty() ? QStringList() : QStringList{startBox});
+        QCoreApplication::processEvents();
+
+        struct Painted : QObject {
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* event) override {
+                seen = seen || event->type() == QEvent::Paint;
+                return false;
+            }
+        } painted;
+        Form5->Memo1->viewport()->installEventFilter(&painted);
+        hostile::StallMeter stalls;
+        QTest::mouseClick(Form1->BitBtn3, Qt::LeftButton);
+        while (!painted.seen)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const qint64 longest = stalls.longest();
+        const qint64 grown = hostile::peakKb() - before;
+        qInfo("first show: longest stall %lld ms; memory from before start-up %+lld KiB",
+              static_cast<long long>(longest), static_cast<long long>(grown));
+        QVERIFY(Form5->isVisible());
+        // A line end at the very end starts no line.
+        const bool endsWithLineEnd = unit.endsWith('\n') || unit.endsWith('\r');
+        QCOMPARE(Form5->Memo1->document()->characterCount() - 1,
+                 startBox.isEmpty() ? int(bytes) - (endsWithLineEnd ? 1 : 0) : 0);
+        QVERIFY2(grown <= 64 << 10, qPrintable(QString::number(grown)));
+        // A watchdog on the windows, not a measure of speed: a help text of megabytes froze
+        // them for minutes; bench/bench_help.sh measures the time.
+        QVERIFY2(longest < 2000, qPrintable(QString::number(longest)));
+        Form5->Memo1->viewport()->removeEventFilter(&painted);
+        destroyRecordedWindows();
+        QVERIFY(QDir::setCurrent(m_previousDir));
     }
 
     // A test file of any content takes at most one and a half times its size while it is
