@@ -16,7 +16,14 @@ namespace {
 // How many lines a text has. The loop is branch-free over blocks of 64 bytes with byte
 // counters, so the compiler turns it into vector code: counting a big file costs little next to
 // reading it, and the marks are then allocated once, never doubled while they grow.
-std::size_t lineCount(std::string_view text) {
+struct LineEnds {
+    std::size_t lines = 0;
+    // The one byte whose search finds every line end, when one does: LF when no CR stands
+    // alone (CR LF is one end), CR when no LF does; 0 for a text with both kinds alone.
+    char searched = 0;
+};
+
+LineEnds lineEnds(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t cr = 0, lf = 0, crlf = 0;
@@ -41,7 +48,10 @@ std::size_t lineCount(std::string_view text) {
     }
     // A last line without a line end still counts; a line end at the very end starts none.
     const bool openLastLine = n > 0 && text.back() != '\r' && text.back() != '\n';
-    return cr + lf - crlf + (openLastLine ? 1 : 0);
+    LineEnds ends;
+    ends.lines = cr + lf - crlf + (openLastLine ? 1 : 0);
+    ends.searched = cr == crlf ? '\n' : lf == crlf ? '\r' : 0;
+    return ends;
 }
 
 // The first CR or LF at or after from, or n. Eight bytes at a time: a word without either byte
@@ -97,10 +107,18 @@ StringList::Place StringList::placeAt(std::size_t start) const {
     const char* p = m_text.data();
     if (m_layout == Layout::Loaded) [[likely]] {
         const std::size_t size = m_text.size();
-        // An empty line is the commonest line of a big file: seen without a search.
-        const std::size_t end = start < size && (p[start] == '\r' || p[start] == '\n')
-                                    ? start
-                                    : findLineEnd(p, start, size);
+        std::size_t end = size;
+        if (start < size && (p[start] == '\r' || p[start] == '\n')) {
+            end = start; // an empty line, the commonest line of a big file: no search
+        } else if (m_searched != 0) {
+            // One kind of line end: the library's search, many bytes a step.
+            const void* hit = std::memchr(p + start, m_searched, size - start);
+            end = hit ? std::size_t(static_cast<const char*>(hit) - p) : size;
+            if (m_searched == '\n' && end < size && end > start && p[end - 1] == '\r')
+                return {start, end - 1 - start, end + 1}; // the CR of a CR LF
+        } else {
+            end = findLineEnd(p, start, size);
+        }
         std::size_t next = end + 1;
         if (end == size)
             next = size;
@@ -146,12 +164,14 @@ StringList::Place StringList::place(int i) const {
 
 void StringList::adoptLoaded(ReadBuffer&& text, TextSource&& source) {
     const std::string_view bytes(text.data(), text.size());
-    const std::size_t lines = lineCount(bytes);
+    const LineEnds ends = lineEnds(bytes);
+    const std::size_t lines = ends.lines;
     std::vector<std::size_t> marks;
     marks.reserve((lines + kMarkEvery - 1) / kMarkEvery);
     // Walk the lines as get() will, so that both agree on where each starts.
     m_text = std::move(text);
     m_layout = Layout::Loaded;
+    m_searched = ends.searched;
     std::size_t start = 0;
     for (std::size_t line = 0; line < lines; ++line) {
         if (line % kMarkEvery == 0)
@@ -283,6 +303,7 @@ void StringList::clear() {
     m_text = ReadBuffer();
     m_layout = Layout::Counted;
     m_count = 0;
+    m_searched = 0;
     m_marks = std::vector<std::size_t>(); // "= {}" would keep the room
     m_lastLine = -1;
     m_last = {};

@@ -84,6 +84,7 @@ private:
     ReadBuffer m_text;
     Layout m_layout = Layout::Counted;
     int m_count = 0;
+    char m_searched = 0;              // the line end that a search finds (Loaded), or 0
     std::vector<std::size_t> m_marks; // where lines 0, 64, 128 ... start
     mutable int m_lastLine = -1;      // the line found last, and its place
     mutable Place m_last;
