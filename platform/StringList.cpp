@@ -103,18 +103,18 @@ constexpr std::size_t kTrimBytes = std::size_t(1) << 20;
 
 } // namespace
 
-StringList::Place StringList::placeAt(std::size_t start) const {
-    const char* p = m_text.data();
-    if (m_layout == Layout::Loaded) [[likely]] {
-        const std::size_t size = m_text.size();
+StringList::Place StringList::Block::placeAt(std::size_t start) const {
+    const char* p = text.data();
+    if (layout == Layout::Loaded) [[likely]] {
+        const std::size_t size = text.size();
         std::size_t end = size;
         if (start < size && (p[start] == '\r' || p[start] == '\n')) {
             end = start; // an empty line, the commonest line of a big file: no search
-        } else if (m_searched != 0) {
+        } else if (searched != 0) {
             // One kind of line end: the library's search, many bytes a step.
-            const void* hit = std::memchr(p + start, m_searched, size - start);
+            const void* hit = std::memchr(p + start, searched, size - start);
             end = hit ? std::size_t(static_cast<const char*>(hit) - p) : size;
-            if (m_searched == '\n' && end < size && end > start && p[end - 1] == '\r')
+            if (searched == '\n' && end < size && end > start && p[end - 1] == '\r')
                 return {start, end - 1 - start, end + 1}; // the CR of a CR LF
         } else {
             end = findLineEnd(p, start, size);
@@ -126,38 +126,37 @@ StringList::Place StringList::placeAt(std::size_t start) const {
             ++next;
         return {start, end - start, next};
     }
-    {
-        std::size_t length = 0;
-        std::size_t at = start;
-        for (int shift = 0;; shift += 7) {
-            const auto byte = static_cast<unsigned char>(p[at++]);
-            length |= std::size_t(byte & 0x7F) << shift;
-            if (!(byte & 0x80))
-                break;
-        }
-        return {at, length, at + length};
+    std::size_t length = 0;
+    std::size_t at = start;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(p[at++]);
+        length |= std::size_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            break;
     }
+    return {at, length, at + length};
 }
 
-StringList::Place StringList::place(int i) const {
-    if (i == m_lastLine)
+StringList::Place StringList::place(int line) const {
+    if (line == m_lastLine)
         return m_last;
-    if (i == m_lastLine + 1 && m_lastLine >= 0) { // reading in order
-        m_last = placeAt(m_last.next);
-        m_lastLine = i;
+    const Block& block = *m_block;
+    if (line == m_lastLine + 1 && m_lastLine >= 0) { // reading in order
+        m_last = block.placeAt(m_last.next);
+        m_lastLine = line;
         return m_last;
     }
-    // From the line found last when that is nearer than the mark before i.
-    int line = i / kMarkEvery * kMarkEvery;
-    std::size_t start = m_marks[std::size_t(i / kMarkEvery)];
-    if (m_lastLine >= line && m_lastLine < i) {
-        line = m_lastLine + 1;
+    // From the line found last when that is nearer than the mark before the line.
+    int at = line / kMarkEvery * kMarkEvery;
+    std::size_t start = block.marks[std::size_t(line / kMarkEvery)];
+    if (m_lastLine >= at && m_lastLine < line) {
+        at = m_lastLine + 1;
         start = m_last.next;
     }
-    Place found = placeAt(start);
-    for (; line < i; ++line)
-        found = placeAt(found.next);
-    m_lastLine = i;
+    Place found = block.placeAt(start);
+    for (; at < line; ++at)
+        found = block.placeAt(found.next);
+    m_lastLine = line;
     m_last = found;
     return found;
 }
@@ -166,19 +165,22 @@ void StringList::adoptLoaded(ReadBuffer&& text, TextSource&& source) {
     const std::string_view bytes(text.data(), text.size());
     const LineEnds ends = lineEnds(bytes);
     const std::size_t lines = ends.lines;
-    std::vector<std::size_t> marks;
-    marks.reserve((lines + kMarkEvery - 1) / kMarkEvery);
+    auto block = std::make_shared<Block>();
+    block->marks.reserve((lines + kMarkEvery - 1) / kMarkEvery);
+    block->text = std::move(text);
+    block->layout = Layout::Loaded;
+    block->searched = ends.searched;
     // Walk the lines as get() will, so that both agree on where each starts.
-    m_text = std::move(text);
-    m_layout = Layout::Loaded;
-    m_searched = ends.searched;
     std::size_t start = 0;
     for (std::size_t line = 0; line < lines; ++line) {
         if (line % kMarkEvery == 0)
-            marks.push_back(start);
-        start = placeAt(start).next;
+            block->marks.push_back(start);
+        start = block->placeAt(start).next;
     }
-    m_marks = std::move(marks);
+    block->count = int(lines);
+    m_block = std::move(block);
+    m_layout = Layout::Loaded;
+    m_first = 0;
     m_count = int(lines);
     m_lastLine = -1;
     m_source = std::move(source);
@@ -234,14 +236,17 @@ void StringList::loadFromBytes(std::string_view bytes) {
 }
 
 int StringList::lineOfOffset(std::size_t offset) const {
-    // The last line that begins at or before offset: first its mark, then line by line.
-    const auto after = std::upper_bound(m_marks.begin(), m_marks.end(), offset);
-    if (after == m_marks.begin())
+    if (m_layout != Layout::Loaded || m_count == 0)
         return count();
-    int line = int(after - m_marks.begin() - 1) * kMarkEvery;
-    Place found = placeAt(m_marks[std::size_t(line / kMarkEvery)]);
+    // The last line that begins at or before offset: first its mark, then line by line.
+    const Block& block = *m_block;
+    const auto after = std::upper_bound(block.marks.begin(), block.marks.end(), offset);
+    if (after == block.marks.begin())
+        return count();
+    int line = int(after - block.marks.begin() - 1) * kMarkEvery;
+    Place found = block.placeAt(block.marks[std::size_t(line / kMarkEvery)]);
     while (line + 1 < m_count) {
-        const Place next = placeAt(found.next);
+        const Place next = block.placeAt(found.next);
         if (next.begin > offset)
             break;
         found = next;
@@ -253,8 +258,8 @@ int StringList::lineOfOffset(std::size_t offset) const {
 std::string_view StringList::get(int i) const {
     if (i < 0 || i >= count())
         throw EListError(i);
-    const Place found = place(i);
-    return {m_text.data() + found.begin, found.length};
+    const Place found = place(m_first + i);
+    return {m_block->text.data() + found.begin, found.length};
 }
 
 std::vector<std::string_view> StringList::lines() const {
@@ -279,32 +284,76 @@ void StringList::toCounted() {
 }
 
 void StringList::append(std::string_view line) {
-    if (m_layout == Layout::Loaded && m_count > 0)
+    if (m_layout != Layout::Counted && m_count > 0)
         toCounted();
-    m_layout = Layout::Counted;
-    const std::size_t at = m_text.size();
+    if (m_layout != Layout::Counted || !m_block) {
+        m_block = std::make_shared<Block>();
+        m_layout = Layout::Counted;
+        m_first = 0;
+        m_lastLine = -1;
+    }
+    Block& block = *m_block;
+    ReadBuffer& text = block.text;
+    const std::size_t at = text.size();
     const std::size_t most = at + kMaxLengthBytes + line.size();
-    if (most > m_text.capacity())
-        m_text.reserve(std::max(most, m_text.capacity() * 2 + 64));
-    std::size_t end = at + putLength(m_text.data() + at, line.size());
+    if (most > text.capacity())
+        text.reserve(std::max(most, text.capacity() * 2 + 64));
+    std::size_t end = at + putLength(text.data() + at, line.size());
     if (!line.empty())
-        std::memcpy(m_text.data() + end, line.data(), line.size());
+        std::memcpy(text.data() + end, line.data(), line.size());
     end += line.size();
-    m_text.setSize(end);
-    if (m_count % kMarkEvery == 0)
-        m_marks.push_back(at);
-    ++m_count;
+    text.setSize(end);
+    if (block.count % kMarkEvery == 0)
+        block.marks.push_back(at);
+    ++block.count;
+    m_count = block.count;
+}
+
+void StringList::appendLineOf(const StringList& source, int i) {
+    const std::string_view line = source.get(i); // the index error, as any read
+    if (source.m_layout != Layout::Counted && source.m_block) {
+        const int at = source.m_first + i;
+        if (m_count == 0) {
+            clear();
+            m_block = source.m_block;
+            m_layout = Layout::Borrowed;
+            m_first = at;
+            m_count = 1;
+            return;
+        }
+        if (m_layout == Layout::Borrowed && m_block == source.m_block && at == m_first + m_count) {
+            ++m_count;
+            return;
+        }
+    }
+    // Not the next line of the same text: a copy of its own (the source keeps line alive).
+    append(line);
+}
+
+std::size_t StringList::textBytes() const {
+    if (m_count == 0)
+        return 0;
+    if (m_layout == Layout::Borrowed)
+        return place(m_first + m_count - 1).next - place(m_first).begin;
+    return m_block->text.size();
+}
+
+void StringList::ownLines() {
+    if (m_layout == Layout::Borrowed)
+        toCounted();
 }
 
 void StringList::clear() {
     // A big list's memory goes back to the system at once: blocks of some megabytes come from
-    // the heap, which keeps what is freed unless asked to give it back.
-    const bool big = m_text.capacity() + m_marks.capacity() * sizeof(std::size_t) >= kTrimBytes;
-    m_text = ReadBuffer();
+    // the heap, which keeps what is freed unless asked to give it back. A block that another
+    // list shares stays for that one.
+    const bool big =
+        m_block && m_block.use_count() == 1 &&
+        m_block->text.capacity() + m_block->marks.capacity() * sizeof(std::size_t) >= kTrimBytes;
+    m_block.reset();
     m_layout = Layout::Counted;
+    m_first = 0;
     m_count = 0;
-    m_searched = 0;
-    m_marks = std::vector<std::size_t>(); // "= {}" would keep the room
     m_lastLine = -1;
     m_last = {};
     m_source = {};

@@ -4,7 +4,8 @@
 // the file's bytes as they are, line ends included, and only the place of every 64th line: a
 // line is found from there, and the last line found is remembered, so reading the lines in order
 // costs one pass. A file of nothing but line ends costs little more than its own size, where a
-// place per line cost sixteen times it. Appended lines are kept each behind its length. A text
+// place per line cost sixteen times it. Appended lines are kept each behind its length, or, when
+// they follow one another in a loaded list, as that list's lines, whose text is shared. A text
 // that is UTF-8 by the rule of TextEncoding.h is turned into Windows-1251 as it is loaded.
 // Not for use by two threads at once: a read remembers where it was.
 
@@ -14,6 +15,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,14 +45,19 @@ public:
     int count() const { return m_count; }
     void append(std::string_view line);
     void clear();
+    // Appends line i of source (EListError with i when it has none). A line of a loaded list
+    // that follows, in that list, the line appended last from it is not copied: the two lists
+    // share the loaded text, so the questions of a test whose answers fill the file cost no
+    // second file. Any other line is copied.
+    void appendLineOf(const StringList& source, int i);
+    // About the bytes that the lines take (with their line ends where they are shared).
+    std::size_t textBytes() const;
+    // Copies of the lines replace what is shared with a loaded list, which may then go.
+    void ownLines();
     // Calls onLine(line) for every line, in order.
     template <class F> void forEachLine(F&& onLine) const {
-        std::size_t start = 0;
-        for (int i = 0; i < m_count; ++i) {
-            const Place place = placeAt(start);
-            onLine(std::string_view(m_text.data() + place.begin, place.length));
-            start = place.next;
-        }
+        for (int i = 0; i < m_count; ++i)
+            onLine(get(i));
     }
     // All lines, in order.
     std::vector<std::string_view> lines() const;
@@ -64,9 +71,9 @@ public:
     int lineOfOffset(std::size_t offset) const;
 
 private:
-    // How the lines stand in the block: as loaded (each followed by its line end), or each
-    // behind its length (appended).
-    enum class Layout { Loaded, Counted };
+    // How the lines stand: as loaded (each followed by its line end), each behind its length
+    // (appended), or lines m_first onwards of a loaded text that another list loaded.
+    enum class Layout { Loaded, Counted, Borrowed };
     // A line's bytes, and where the next line starts.
     struct Place {
         std::size_t begin = 0;
@@ -74,19 +81,28 @@ private:
         std::size_t next = 0;
     };
     static constexpr int kMarkEvery = 64;
+    // The bytes of the lines and the place of every 64th; a loaded block may be shared, an
+    // appended one never is.
+    struct Block {
+        ReadBuffer text;
+        Layout layout = Layout::Counted;
+        char searched = 0;              // the line end that a search finds (loaded), or 0
+        std::vector<std::size_t> marks; // where lines 0, 64, 128 ... of the block start
+        int count = 0;
+        Place placeAt(std::size_t start) const;
+    };
 
-    Place placeAt(std::size_t start) const;
-    Place place(int i) const;
-    // Takes text (Loaded layout) as the whole content; marks its lines.
+    // The place of a line of the block, from the mark before it or the line found last.
+    Place place(int blockLine) const;
+    // Takes text (loaded layout) as the whole content; marks its lines.
     void adoptLoaded(ReadBuffer&& text, TextSource&& source);
     void toCounted();
 
-    ReadBuffer m_text;
+    std::shared_ptr<Block> m_block;
     Layout m_layout = Layout::Counted;
+    int m_first = 0; // the block's line that is line 0 here
     int m_count = 0;
-    char m_searched = 0;              // the line end that a search finds (Loaded), or 0
-    std::vector<std::size_t> m_marks; // where lines 0, 64, 128 ... start
-    mutable int m_lastLine = -1;      // the line found last, and its place
+    mutable int m_lastLine = -1; // the block's line found last, and its place
     mutable Place m_last;
     TextSource m_source;
 };

@@ -48,7 +48,7 @@ public:
                 record.Picture = kDefaultPicture;
                 block(q).pictureName = -1;
             }
-            record.Question.append(line(i));
+            record.Question.appendLineOf(m_lines, i);
             block(q).lastText = i;
             ++i;
             if (is(i, kAnswersMarker)) {
@@ -57,7 +57,7 @@ public:
                 ++i;
                 // The first line after the marker is an answer whatever it holds.
                 do {
-                    record.Answers.append(line(i));
+                    record.Answers.appendLineOf(m_lines, i);
                     ++i;
                 } while (!is(i, kQuestionMarker) && !is(i, kKeyMarker));
                 ++q;
@@ -133,7 +133,19 @@ ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& stor
         onTitle(title);
     // A failed load must not leave its lines for the next test.
     clearQuestions(store, Pictures::clear);
-    return BlockReader(lines, store, trace).run();
+    ParsedTest parsed = BlockReader(lines, store, trace).run();
+    // The questions share the test's text while it is read. When their lines are a small part
+    // of it, they take copies, so that the text can go once it is no longer read; when they are
+    // most of it (answers that fill the file), sharing it costs less than any copy.
+    std::size_t stored = 0;
+    for (const kltRec& record : store)
+        stored += record.Question.textBytes() + record.Answers.textBytes();
+    if (stored <= lines.textBytes() / 4)
+        for (kltRec& record : store) {
+            record.Question.ownLines();
+            record.Answers.ownLines();
+        }
+    return parsed;
 }
 
 ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,

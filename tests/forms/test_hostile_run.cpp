@@ -426,13 +426,18 @@ private slots:
     // fails gives its memory back at once: 64 MiB of nothing but line ends of any kind, or of
     // one line. A place kept per line took sixteen times the file.
     void memoryBoundedByTheFile_data() {
-        QTest::addColumn<QByteArray>("unit"); // the file after its title line, repeated
-        QTest::newRow("only LF") << QByteArray("\n");
-        QTest::newRow("only CR") << QByteArray("\r");
-        QTest::newRow("only CR LF") << QByteArray("\r\n");
-        QTest::newRow("one line") << QByteArray("x");
+        QTest::addColumn<QByteArray>("head"); // the file's first lines
+        QTest::addColumn<QByteArray>("unit"); // the rest of the file, repeated
+        QTest::newRow("only LF") << QByteArray() << QByteArray("\n");
+        QTest::newRow("only CR") << QByteArray() << QByteArray("\r");
+        QTest::newRow("only CR LF") << QByteArray() << QByteArray("\r\n");
+        QTest::newRow("one line") << QByteArray() << QByteArray("x");
+        // The answers of one question run to the end of the file: each is stored.
+        QTest::newRow("answers to the end")
+            << QByteArray("T\r\n\\\xE2\\\r\nq\r\n\\\xEE\\\r\n") << QByteArray("\n");
     }
     void memoryBoundedByTheFile() {
+        QFETCH(QByteArray, head);
         QFETCH(QByteArray, unit);
         constexpr qint64 kFileBytes = qint64(64) << 20;
         QTemporaryDir folder;
@@ -445,12 +450,16 @@ private slots:
         {
             QFile big(dir + QStringLiteral("/big.klt"));
             QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.write(head) == head.size());
             const QByteArray block = unit.repeated((1 << 20) / unit.size());
-            for (qint64 written = 0; written < kFileBytes; written += block.size())
-                QVERIFY(big.write(block) == block.size());
+            for (qint64 written = head.size(); written < kFileBytes; written += block.size()) {
+                const QByteArray part = block.left(kFileBytes - written);
+                QVERIFY(big.write(part) == part.size());
+            }
         }
         // Past the last line: the title is line 0, the parse reads on to the end.
-        const qint64 lines = unit == "x" ? 1 : kFileBytes / unit.size();
+        const qint64 lines =
+            unit == "x" ? 1 : head.count('\n') + (kFileBytes - head.size()) / unit.size();
         const QString error = QStringLiteral("List index out of bounds (%1)").arg(lines);
         const qint64 fileKb = QFileInfo(dir + QStringLiteral("/big.klt")).size() / 1024;
         hostile::Watchdog watchdog(QTest::currentDataTag(), 120s);

@@ -164,6 +164,50 @@ private slots:
         QCOMPARE(list.copiedLines(), want);
     }
 
+    // Lines appended from a loaded list: those that follow one another there are shared, any
+    // other is copied; either way they read as the source's lines, also once the source has
+    // been emptied or loaded anew, and after the list has taken copies of its own.
+    void appendedFromALoadedList() {
+        StringList source;
+        source.loadFromBytes("a\r\nbb\nccc\rdddd\r\ne");
+        StringList list;
+        for (const int i : {1, 2, 3, 0, 4})
+            list.appendLineOf(source, i);
+        const std::vector<std::string> want{"bb", "ccc", "dddd", "a", "e"};
+        QCOMPARE(list.copiedLines(), want);
+        QCOMPARE(messageOf([&] { list.appendLineOf(source, 5); }),
+                 QStringLiteral("List index out of bounds (5)"));
+        QCOMPARE(list.count(), 5);
+        // Shared lines are counted with their line ends, copies behind their lengths.
+        StringList shared;
+        shared.appendLineOf(source, 1);
+        shared.appendLineOf(source, 2);
+        QCOMPARE(shared.textBytes(), size_t(7)); // "bb\nccc\r"
+        source.loadFromBytes("other\r\n");
+        QCOMPARE(shared.copiedLines(), (std::vector<std::string>{"bb", "ccc"}));
+        QCOMPARE(list.get(2), std::string_view("dddd"));
+        source.clear();
+        shared.ownLines();
+        QCOMPARE(shared.copiedLines(), (std::vector<std::string>{"bb", "ccc"}));
+        shared.append("x");
+        QCOMPARE(shared.copiedLines(), (std::vector<std::string>{"bb", "ccc", "x"}));
+        // From a list of appended lines, a line is copied.
+        StringList copies;
+        copies.appendLineOf(shared, 2);
+        copies.appendLineOf(shared, 0);
+        QCOMPARE(copies.copiedLines(), (std::vector<std::string>{"x", "bb"}));
+        // Read in any order, across 64 lines.
+        StringList many;
+        QByteArray text;
+        for (int i = 0; i < 300; ++i)
+            text += QByteArray::number(i) + "\n";
+        source.loadFromBytes(std::string_view(text.constData(), size_t(text.size())));
+        for (int i = 10; i < 300; ++i)
+            many.appendLineOf(source, i);
+        for (int i = many.count() - 1; i >= 0; i -= 7)
+            QCOMPARE(many.get(i), std::string_view(std::to_string(i + 10)));
+    }
+
     void indexError_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("index");
