@@ -1,5 +1,6 @@
 #include "controls/BitBtn.h"
 
+#include "controls/HeldClick.h"
 #include "graphics/Colors.h"
 
 #include <QImage>
@@ -163,6 +164,7 @@ QString glyphName(TBitBtnKind kind) {
 TBitBtn::TBitBtn(QWidget* parent)
     : QPushButton(parent) {
     setIconSize(QSize(kGlyphSize, kGlyphSize));
+    controls::dropClicksPressedInHold(this);
 }
 
 void TBitBtn::setKind(TBitBtnKind kind) {

@@ -2,6 +2,8 @@
 // Every event handler runs inside guarded(): a failure ends the handler where it happened, is
 // shown in the program's error box and the event loop goes on. No exception reaches Qt.
 
+#include "platform/HandlerHold.h"
+
 #include <QString>
 #include <exception>
 #include <functional>
@@ -36,9 +38,21 @@ template <class F> void guarded(F&& handler) noexcept {
 }
 
 // A slot that runs a handler inside the guard: connect(sender, &X::signal, receiver,
-// guard([&] { ... })).
+// guard([&] { ... })). While a wait holds the handlers (HandlerHold.h) it runs nothing: what the
+// learner did meanwhile is dropped, as their input is.
 template <class F> auto guard(F handler) {
-    return [handler = std::move(handler)](auto&&...) { guarded(handler); };
+    return [handler = std::move(handler)](auto&&...) {
+        if (!handlersHeld())
+            guarded(handler);
+    };
+}
+
+// The same for a handler that must not be lost (a timer's tick): while a wait holds the
+// handlers it runs once the wait is over, from the event loop.
+template <class F> auto guardKept(F handler) {
+    return [handler = std::move(handler)](auto&&...) {
+        afterHandlersHeld([handler] { guarded(handler); });
+    };
 }
 
 } // namespace platform

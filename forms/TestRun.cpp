@@ -69,13 +69,25 @@ quiz::ParsedTest TestRun::LoadTest() {
     platform::forgetFolderListings();
     // The entry is opened by the very bytes the folder gave; they become text only in a message.
     quiz::TestLines.loadFromNativeFile(entry, platform::displayFileName(entry));
-    return quiz::parseTest(quiz::TestLines, quiz::Questions, [this](const std::string& title) {
-        // A caption holds no more than the menu shows of a title: a first line of megabytes
-        // would make every repaint of the title bar slow.
-        if (m_question)
-            m_question->setWindowTitle(
-                platform::fromCp1251(std::string_view(title).substr(0, platform::kMaxTitleBytes)));
-    });
+    // Nothing reads the lines after the parse (the questions hold copies of theirs), so they
+    // go back to the system at once; after a parse that failed, so do the questions stored so
+    // far, which the next load would empty first.
+    try {
+        quiz::ParsedTest parsed =
+            quiz::parseTest(quiz::TestLines, quiz::Questions, [this](std::string_view title) {
+                // A caption holds no more than the menu shows of a title: a first line of
+                // megabytes would make every repaint of the title bar slow.
+                if (m_question)
+                    m_question->setWindowTitle(
+                        platform::fromCp1251(title.substr(0, platform::kMaxTitleBytes)));
+            });
+        quiz::TestLines.clear();
+        return parsed;
+    } catch (...) {
+        quiz::TestLines.clear();
+        quiz::clearQuestions(quiz::Questions, quiz::Pictures::keep);
+        throw;
+    }
 }
 
 void TestRun::StartTest(int count, const std::string& keyLine) {
@@ -84,9 +96,16 @@ void TestRun::StartTest(int count, const std::string& keyLine) {
     for (int k = 1; k <= 4; ++k)
         m_question->unmarkOption(k);
     m_question->focusQuestion();
-    m_question->ShowQuestion(1);
-    m_question->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    // The menu goes before the first question is drawn: while its picture is awaited nothing
+    // of the menu stands on the screen to be pressed. A failure brings it back.
     m_menu->hide();
+    try {
+        m_question->ShowQuestion(1);
+        m_question->setHeader(quiz::firstHeader(quiz::Position, quiz::CorrectCount));
+    } catch (...) {
+        m_menu->show();
+        throw;
+    }
     m_question->show();
     m_question->crProgressBar1->setPercent(0);
     quiz::Hours = 0;

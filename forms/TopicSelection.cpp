@@ -16,7 +16,7 @@ bool selectTopicFile(const std::string& file) {
         QListWidget* list = Form1->ListBox1;
         list->setCurrentRow(i);
         // The list lays out its rows only when shown; scroll once the event loop runs.
-        QTimer::singleShot(0, list, platform::guard([list] {
+        QTimer::singleShot(0, list, platform::guardKept([list] {
                                if (list->currentItem())
                                    list->scrollToItem(list->currentItem());
                            }));

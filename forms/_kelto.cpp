@@ -4,6 +4,7 @@
 #include "controls/BitBtn.h"
 #include "controls/Fonts.h"
 #include "controls/Guard.h"
+#include "controls/HeldClick.h"
 #include "controls/Look.h"
 #include "controls/TImage.h"
 #include "controls/TopLineBevel.h"
@@ -42,7 +43,10 @@ namespace {
 // An option answers a click anywhere on its strip, not only on its mark and caption.
 class OptionButton : public QRadioButton {
 public:
-    using QRadioButton::QRadioButton;
+    explicit OptionButton(QWidget* parent)
+        : QRadioButton(parent) {
+        controls::dropClicksPressedInHold(this);
+    }
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
@@ -124,16 +128,24 @@ TForm2::TForm2(QWidget* parent)
     giveDesignerNames(m_options, {&RadioButton1, &RadioButton2, &RadioButton3, &RadioButton4});
     // A mark by any means (a click, the keyboard, a screen reader's toggle) runs the handler;
     // an unmark, which only the program does, runs none.
-    const auto onMark = [this](void (TForm2::*handler)()) {
-        return [this, handler](bool checked) {
-            if (checked)
-                platform::guarded([&] { (this->*handler)(); });
+    // A mark made while a wait holds the handlers (a screen reader's toggle) runs none, and is
+    // taken back once the wait is over: no option stands marked that the window did not take.
+    const auto onMark = [this](int k, void (TForm2::*handler)()) {
+        return [this, k, handler](bool checked) {
+            if (!checked)
+                return;
+            if (platform::handlersHeld()) {
+                platform::afterHandlersHeld(
+                    [this, k] { platform::guarded([&] { unmarkOption(k); }); });
+                return;
+            }
+            platform::guarded([&] { (this->*handler)(); });
         };
     };
-    connect(RadioButton1, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton1Click));
-    connect(RadioButton2, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton2Click));
-    connect(RadioButton3, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton3Click));
-    connect(RadioButton4, &QRadioButton::toggled, this, onMark(&TForm2::RadioButton4Click));
+    connect(RadioButton1, &QRadioButton::toggled, this, onMark(1, &TForm2::RadioButton1Click));
+    connect(RadioButton2, &QRadioButton::toggled, this, onMark(2, &TForm2::RadioButton2Click));
+    connect(RadioButton3, &QRadioButton::toggled, this, onMark(3, &TForm2::RadioButton3Click));
+    connect(RadioButton4, &QRadioButton::toggled, this, onMark(4, &TForm2::RadioButton4Click));
 
     Bevel2 = new TopLineBevel(this);
     Bevel2->setGeometry(4, 344, 601, 9);
@@ -154,7 +166,9 @@ TForm2::TForm2(QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, platform::guard([this] { Timer1Timer(); }));
+    // A tick that comes while a wait holds the handlers is counted once the wait is over: the
+    // clock loses no second to a slow picture.
+    connect(Timer1, &QTimer::timeout, this, platform::guardKept([this] { Timer1Timer(); }));
 
     setTabOrder(Memo1, RadioButton1);
     setTabOrder(RadioButton1, RadioButton2);

@@ -16,6 +16,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStringList>
@@ -102,7 +103,7 @@ TForm5::TForm5(QWidget* parent)
 QString TForm5::readHelpText() {
     const QString fileName = QStringLiteral("kelto.ref");
     // Help files copied from Windows disks often carry an upper-case name.
-    platform::InputFile file(platform::nativePath(platform::resolveTestFileName("kelto.ref")));
+    platform::InputFile file(platform::resolveTestFilePath("kelto.ref"));
     file.requireRegular(fileName);
     // The capacity holds on the bytes read, not on the size the file claims.
     QByteArray bytes;
@@ -130,6 +131,16 @@ void TForm5::FormCreate() {
         return;
     }
     fillMemo(readHelpText());
+}
+
+void TForm5::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the window as its close box does (the text box lets the key through).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TForm5::fillMemo(const QString& text) {

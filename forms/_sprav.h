@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QPlainTextEdit;
 
 class TForm5 : public QWidget {
@@ -20,6 +21,9 @@ public:
     // The help file's text; throws the error that the window reports.
     static QString readHelpText();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void fillMemo(const QString& text);
 };
@@ -33,5 +37,9 @@ void readHelpAhead();
 // Forgets a text read ahead that no window took (a start-up ended before the help window).
 void forgetHelpReadAhead();
 
-// The largest help text the window takes, in bytes of the file.
-inline constexpr qint64 kMemoCapacity = 16 * 1024 * 1024;
+// The largest help text the window takes, in bytes of the file: about fifteen pages. The text
+// box lays a line out as a whole, and a line without a place to break costs time that grows
+// with the square of its length; at this size the first show of the worst text (one line of
+// letters) takes a few hundredths of a second and a text of nothing but line ends (a paragraph
+// each) some twenty megabytes.
+inline constexpr qint64 kMemoCapacity = 32 * 1024;

@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(std::equal(split.begin(), split.end(), reference.begin(), reference.end()));
     int titles = 0;
     try {
-        const quiz::ParsedTest parsed = quiz::parseTest(quiz::TestLines, quiz::Questions,
-                                                        [&](const std::string&) { ++titles; });
+        const quiz::ParsedTest parsed =
+            quiz::parseTest(quiz::TestLines, quiz::Questions, [&](std::string_view) { ++titles; });
         require(titles == 1);
         checkStart(parsed.count, parsed.keyLine);
     } catch (const platform::Exception&) {

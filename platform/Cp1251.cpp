@@ -33,13 +33,29 @@ const std::array<char16_t, 256>& byteTable() {
 QStringList decodedLines(const StringList& list) {
     QStringList lines;
     lines.reserve(list.count());
-    for (std::string_view line : list.lines())
-        lines << fromCp1251(line);
+    list.forEachLine([&lines](std::string_view line) { lines << fromCp1251(line); });
     return lines;
 }
 
 QString fromCp1251Lines(const StringList& list) {
-    return decodedLines(list).join(QLatin1Char('\n'));
+    // Decoded straight into one text: a string per line would cost far more than the text.
+    qsizetype length = 0;
+    list.forEachLine([&length](std::string_view line) { length += qsizetype(line.size()) + 1; });
+    QString text;
+    text.reserve(length);
+    const std::array<char16_t, 256>& table = byteTable();
+    bool first = true;
+    list.forEachLine([&](std::string_view line) {
+        if (!first)
+            text += QLatin1Char('\n');
+        first = false;
+        const qsizetype at = text.size();
+        text.resize(at + qsizetype(line.size()));
+        char16_t* out = reinterpret_cast<char16_t*>(text.data()) + at;
+        for (const char c : line)
+            *out++ = table[static_cast<unsigned char>(c)];
+    });
+    return text;
 }
 
 QString fromCp1251(std::string_view bytes) {

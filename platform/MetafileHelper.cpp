@@ -1,5 +1,6 @@
 #include "platform/MetafileHelper.h"
 
+#include "platform/HandlerHold.h"
 #include "platform/MetafileClient.h"
 #include "platform/MetafileProtocol.h"
 
@@ -135,6 +136,9 @@ Outcome waitPainting(Helper& helper, QByteArray& answer, qint64 bound,
     });
     tick.start(20);
     const InputDropper dropper;
+    // No handler of any window runs meanwhile, whatever starts it (a screen reader's action,
+    // another window's timer): the handler that waits is the only one.
+    const HandlerHold hold;
     step();
     if (outcome == Outcome::Pending)
         loop.exec();

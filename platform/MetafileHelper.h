@@ -63,7 +63,8 @@ enum class Outcome { Ended, OutOfTime, TooMuch, Pending };
 // up (OutOfTime), or it has said more than bound bytes (TooMuch). The helper's own end is not
 // waited for: taking a process down costs more than drawing a picture, and the caller kills
 // the group right after. The wait does not freeze the windows for long: past a short quiet
-// wait they go on painting, the learner's input dropped.
+// wait they go on painting, the learner's input dropped and every handler held
+// (HandlerHold.h).
 Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound);
 
 } // namespace platform::metafile_helper

@@ -75,8 +75,8 @@ QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
 
 // Reads the whole file into bytes, up to the limit; a file over it leaves bytes empty, and so
 // counts as invalid content. Anything but a regular file is the input/output error, unread.
-void readPictureFile(const QString& path, const QString& shownName, QByteArray& bytes) {
-    InputFile file(nativePath(path));
+void readPictureFile(const std::string& path, const QString& shownName, QByteArray& bytes) {
+    InputFile file(path);
     file.requireRegular(shownName);
     // A read that the system fails is the input/output error too, and so takes the fallback.
     readAll(file, bytes, kMaxPictureFileBytes, shownName);
@@ -111,7 +111,7 @@ QImage loadPicture(std::string_view cp1251Name, QSize size, const QString& dir) 
                 b = QByteArray();
         }
     } release{bytes};
-    readPictureFile(resolveTestFileName(cp1251Name, dir), shownName, bytes);
+    readPictureFile(resolveTestFilePath(cp1251Name, dir), shownName, bytes);
     return decodePicture(bytes, extension, size);
 }
 

@@ -97,7 +97,11 @@ QImage readCheckedBitmap(const QByteArray& file) {
     reader.setAutoTransform(false);
     // Pixels that an RLE stream skips stay as they are in the image handed to the reader; hand
     // it a zero-filled one of the size and format that it will decode.
-    QImage image(reader.size(), reader.imageFormat());
+    // A top-down bitmap (a negative height) is the reader's size with that sign: the rows go
+    // from the top, as Windows draws them, and the image is as high as the height's value.
+    QSize size = reader.size();
+    size.setHeight(std::abs(size.height()));
+    QImage image(size, reader.imageFormat());
     if (image.isNull() || image.size() != layout.size)
         return {};
     image.fill(0);

@@ -37,8 +37,18 @@ InputFile::InputFile(const std::string& path) {
     // O_NOCTTY: a terminal never becomes ours. Neither changes how a regular file reads.
     m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (m_fd < 0) {
-        m_failure = Failure::Open;
         m_errno = errno;
+        // Whether the open fails (a socket, a terminal that is nobody's, a device without its
+        // driver, a ring of links) or not, what is not a regular file is refused as such.
+        struct stat info {};
+        if (m_errno == ELOOP)
+            m_failure = Failure::NotRegular;
+        else if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            m_failure = Failure::Folder;
+        else if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+            m_failure = Failure::NotRegular;
+        else
+            m_failure = Failure::Open;
         return;
     }
     struct stat info {};

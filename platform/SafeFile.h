@@ -25,7 +25,8 @@ public:
         None,       // a regular file, ready to read
         Open,       // the open failed: openError() holds its errno
         Folder,     // a folder of that name
-        NotRegular, // a FIFO, a device, a socket: never read
+        NotRegular, // a FIFO, a device, a socket, a ring of links: never read, whether or not
+                    // the open succeeded
     };
 
     // Opens path (file-system bytes, following links) without blocking; never throws.

@@ -5,93 +5,73 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <malloc.h>
 
 namespace platform {
 
 namespace {
 
-// How many line ends of each kind a text has. The loop is branch-free over blocks of 64 bytes
-// with byte counters, so the compiler turns it into vector code: counting a big file costs
-// little next to reading it.
+// How many lines a text has. The loop is branch-free over blocks of 64 bytes with byte
+// counters, so the compiler turns it into vector code: counting a big file costs little next to
+// reading it, and the marks are then allocated once, never doubled while they grow.
 struct LineEnds {
-    size_t cr = 0;
-    size_t lf = 0;
-    size_t crlf = 0;
-
-    size_t total() const { return cr + lf - crlf; } // CR LF is one line end
+    std::size_t lines = 0;
+    // The one byte whose search finds every line end, when one does: LF when no CR stands
+    // alone (CR LF is one end), CR when no LF does; 0 for a text with both kinds alone.
+    char searched = 0;
 };
 
-LineEnds countLineEnds(std::string_view text) {
+LineEnds lineEnds(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    LineEnds ends;
-    size_t i = 0;
+    const std::size_t n = text.size();
+    std::size_t cr = 0, lf = 0, crlf = 0;
+    std::size_t i = 0;
     for (; i + 65 <= n; i += 64) {
-        unsigned char cr = 0, lf = 0, crlf = 0;
-        for (size_t k = 0; k < 64; ++k) {
+        unsigned char c64 = 0, l64 = 0, cl64 = 0;
+        for (std::size_t k = 0; k < 64; ++k) {
             const unsigned char c = p[i + k];
             const unsigned char next = p[i + k + 1];
-            cr += c == '\r';
-            lf += c == '\n';
-            crlf += (c == '\r') & (next == '\n');
+            c64 += c == '\r';
+            l64 += c == '\n';
+            cl64 += (c == '\r') & (next == '\n');
         }
-        ends.cr += cr;
-        ends.lf += lf;
-        ends.crlf += crlf;
+        cr += c64;
+        lf += l64;
+        crlf += cl64;
     }
     for (; i < n; ++i) {
-        ends.cr += p[i] == '\r';
-        ends.lf += p[i] == '\n';
-        ends.crlf += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n';
+        cr += p[i] == '\r';
+        lf += p[i] == '\n';
+        crlf += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n';
     }
+    // A last line without a line end still counts; a line end at the very end starts none.
+    const bool openLastLine = n > 0 && text.back() != '\r' && text.back() != '\n';
+    LineEnds ends;
+    ends.lines = cr + lf - crlf + (openLastLine ? 1 : 0);
+    ends.searched = cr == crlf ? '\n' : lf == crlf ? '\r' : 0;
     return ends;
 }
 
-size_t lineCount(std::string_view text, const LineEnds& ends) {
-    // A last line without a line end still counts; a line end at the very end starts none.
-    const bool openLastLine = !text.empty() && text.back() != '\r' && text.back() != '\n';
-    return ends.total() + (openLastLine ? 1 : 0);
-}
-
-size_t find(std::string_view text, char c, size_t from) {
-    if (from >= text.size())
-        return text.size();
-    const void* hit = std::memchr(text.data() + from, c, text.size() - from);
-    return hit ? size_t(static_cast<const char*>(hit) - text.data()) : text.size();
-}
-
-// Calls onLine(begin, length) for every line of text, in order. A line ends at CR LF, a lone
-// CR or a lone LF; LF CR is two line ends. When the text has only one kind of lone line end
-// (the usual case) one memchr per line finds it; mixed texts keep one cached search per byte.
-template <class F> void forEachLine(std::string_view text, const LineEnds& ends, F&& onLine) {
-    const size_t size = text.size();
-    const bool noLoneLf = ends.lf == ends.crlf;
-    const bool noLoneCr = ends.cr == ends.crlf;
-    size_t nextCr = noLoneLf || !noLoneCr ? find(text, '\r', 0) : size;
-    size_t nextLf = noLoneLf ? size : find(text, '\n', 0);
-    size_t pos = 0;
-    while (pos < size) {
-        if (nextCr < pos)
-            nextCr = find(text, '\r', pos);
-        if (nextLf < pos)
-            nextLf = find(text, '\n', pos);
-        size_t end = std::min(nextCr, nextLf);
-        if (end == size) {
-            onLine(pos, size - pos);
-            return;
-        }
-        size_t next = end + 1;
-        if (text[end] == '\r') {
-            if (next < size && text[next] == '\n')
-                ++next;
-        } else if (noLoneCr && end > pos && text[end - 1] == '\r') {
-            // Only LF is searched: the CR before it belongs to the line end.
-            --end;
-        }
-        onLine(pos, end - pos);
-        pos = next;
+// The first CR or LF at or after from, or n. Eight bytes at a time: a word without either byte
+// is passed in one step (the test may flag a byte after a real hit, never miss one).
+std::size_t findLineEnd(const char* p, std::size_t from, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    std::size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        const std::uint64_t cr = word ^ (kOnes * '\r');
+        const std::uint64_t lf = word ^ (kOnes * '\n');
+        if ((((cr - kOnes) & ~cr) | ((lf - kOnes) & ~lf)) & kHigh)
+            break;
     }
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n')
+            return i;
+    return n;
 }
 
 // The text ends at the first NUL byte.
@@ -102,20 +82,109 @@ std::string_view untilNul(std::string_view bytes) {
     const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
     if (!nul)
         return bytes;
-    return bytes.substr(0, size_t(static_cast<const char*>(nul) - bytes.data()));
+    return bytes.substr(0, std::size_t(static_cast<const char*>(nul) - bytes.data()));
 }
 
-// The places of the lines of text. Counting first lets the array be allocated once, never
-// doubled while it grows.
-std::vector<StringList::Span> splitLines(std::string_view text) {
-    const LineEnds ends = countLineEnds(text);
-    std::vector<StringList::Span> spans;
-    spans.reserve(lineCount(text, ends));
-    forEachLine(text, ends, [&](size_t begin, size_t length) { spans.push_back({begin, length}); });
-    return spans;
+// A length in 7-bit groups, low group first, the high bit set on all but the last: a short line
+// costs one byte more than its text.
+std::size_t putLength(char* to, std::size_t length) {
+    std::size_t n = 0;
+    while (length >= 0x80) {
+        to[n++] = char(0x80 | (length & 0x7F));
+        length >>= 7;
+    }
+    to[n++] = char(length);
+    return n;
 }
+
+constexpr std::size_t kMaxLengthBytes = 10;
+
+constexpr std::size_t kTrimBytes = std::size_t(1) << 20;
 
 } // namespace
+
+StringList::Place StringList::Block::placeAt(std::size_t start) const {
+    const char* p = text.data();
+    if (layout == Layout::Loaded) [[likely]] {
+        const std::size_t size = text.size();
+        std::size_t end = size;
+        if (start < size && (p[start] == '\r' || p[start] == '\n')) {
+            end = start; // an empty line, the commonest line of a big file: no search
+        } else if (searched != 0) {
+            // One kind of line end: the library's search, many bytes a step.
+            const void* hit = std::memchr(p + start, searched, size - start);
+            end = hit ? std::size_t(static_cast<const char*>(hit) - p) : size;
+            if (searched == '\n' && end < size && end > start && p[end - 1] == '\r')
+                return {start, end - 1 - start, end + 1}; // the CR of a CR LF
+        } else {
+            end = findLineEnd(p, start, size);
+        }
+        std::size_t next = end + 1;
+        if (end == size)
+            next = size;
+        else if (p[end] == '\r' && next < size && p[next] == '\n')
+            ++next;
+        return {start, end - start, next};
+    }
+    std::size_t length = 0;
+    std::size_t at = start;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(p[at++]);
+        length |= std::size_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            break;
+    }
+    return {at, length, at + length};
+}
+
+StringList::Place StringList::place(int line) const {
+    if (line == m_lastLine)
+        return m_last;
+    const Block& block = *m_block;
+    if (line == m_lastLine + 1 && m_lastLine >= 0) { // reading in order
+        m_last = block.placeAt(m_last.next);
+        m_lastLine = line;
+        return m_last;
+    }
+    // From the line found last when that is nearer than the mark before the line.
+    int at = line / kMarkEvery * kMarkEvery;
+    std::size_t start = block.marks[std::size_t(line / kMarkEvery)];
+    if (m_lastLine >= at && m_lastLine < line) {
+        at = m_lastLine + 1;
+        start = m_last.next;
+    }
+    Place found = block.placeAt(start);
+    for (; at < line; ++at)
+        found = block.placeAt(found.next);
+    m_lastLine = line;
+    m_last = found;
+    return found;
+}
+
+void StringList::adoptLoaded(ReadBuffer&& text, TextSource&& source) {
+    const std::string_view bytes(text.data(), text.size());
+    const LineEnds ends = lineEnds(bytes);
+    const std::size_t lines = ends.lines;
+    auto block = std::make_shared<Block>();
+    block->marks.reserve((lines + kMarkEvery - 1) / kMarkEvery);
+    block->text = std::move(text);
+    block->layout = Layout::Loaded;
+    block->searched = ends.searched;
+    // Walk the lines as get() will, so that both agree on where each starts.
+    std::size_t start = 0;
+    for (std::size_t line = 0; line < lines; ++line) {
+        if (line % kMarkEvery == 0)
+            block->marks.push_back(start);
+        start = block->placeAt(start).next;
+    }
+    block->count = int(lines);
+    m_block = std::move(block);
+    m_layout = Layout::Loaded;
+    m_first = 0;
+    m_count = int(lines);
+    m_lastLine = -1;
+    m_source = std::move(source);
+}
 
 void StringList::loadFromFile(const QString& path, const QString& displayName) {
     loadFromNativeFile(nativePath(path), displayName.isEmpty() ? path : displayName);
@@ -144,16 +213,15 @@ void StringList::loadFromNativeFile(const std::string& path, const QString& disp
     }
     bytes.truncate(untilNul({bytes.data(), bytes.size()}).size());
     // A UTF-8 text becomes Windows-1251 in place, before anything sees its lines.
-    size_t size = bytes.size();
+    std::size_t size = bytes.size();
     TextSource source = toCp1251IfUtf8(bytes.data(), size);
     bytes.truncate(size);
-    std::vector<Span> spans = splitLines({bytes.data(), bytes.size()});
     // A list loaded once keeps its block for long; do not hold the spare room of the read.
     if (bytes.capacity() > bytes.size() + bytes.size() / 8)
         bytes.shrinkToFit();
-    m_text = std::move(bytes);
-    m_spans = std::move(spans);
-    m_source = std::move(source);
+    // Up to here a failure left the list as it was; from here nothing fails but memory.
+    clear();
+    adoptLoaded(std::move(bytes), std::move(source));
 }
 
 void StringList::loadFromBytes(std::string_view bytes) {
@@ -163,58 +231,134 @@ void StringList::loadFromBytes(std::string_view bytes) {
     if (!text.empty())
         std::memcpy(block.data(), text.data(), text.size());
     block.setSize(text.size());
-    std::vector<Span> spans = splitLines(text);
-    m_text = std::move(block);
-    m_spans = std::move(spans);
-    m_source = {};
+    clear();
+    adoptLoaded(std::move(block), {});
 }
 
-int StringList::lineOfOffset(size_t offset) const {
-    // The last line that begins at or before offset.
-    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), offset,
-                                        [](size_t o, const Span& span) { return o < span.begin; });
-    if (after == m_spans.begin())
+int StringList::lineOfOffset(std::size_t offset) const {
+    if (m_layout != Layout::Loaded || m_count == 0)
         return count();
-    const Span& span = *(after - 1);
-    return offset <= span.begin + span.length ? int(after - m_spans.begin() - 1) : count();
+    // The last line that begins at or before offset: first its mark, then line by line.
+    const Block& block = *m_block;
+    const auto after = std::upper_bound(block.marks.begin(), block.marks.end(), offset);
+    if (after == block.marks.begin())
+        return count();
+    int line = int(after - block.marks.begin() - 1) * kMarkEvery;
+    Place found = block.placeAt(block.marks[std::size_t(line / kMarkEvery)]);
+    while (line + 1 < m_count) {
+        const Place next = block.placeAt(found.next);
+        if (next.begin > offset)
+            break;
+        found = next;
+        ++line;
+    }
+    return offset <= found.begin + found.length ? line : count();
 }
 
 std::string_view StringList::get(int i) const {
     if (i < 0 || i >= count())
         throw EListError(i);
-    return at(size_t(i));
+    const Place found = place(m_first + i);
+    return {m_block->text.data() + found.begin, found.length};
 }
 
 std::vector<std::string_view> StringList::lines() const {
     std::vector<std::string_view> all;
-    all.reserve(m_spans.size());
-    for (size_t i = 0; i < m_spans.size(); ++i)
-        all.push_back(at(i));
+    all.reserve(std::size_t(m_count));
+    forEachLine([&all](std::string_view line) { all.push_back(line); });
     return all;
 }
 
 std::vector<std::string> StringList::copiedLines() const {
     std::vector<std::string> all;
-    all.reserve(m_spans.size());
-    for (size_t i = 0; i < m_spans.size(); ++i)
-        all.emplace_back(at(i));
+    all.reserve(std::size_t(m_count));
+    forEachLine([&all](std::string_view line) { all.emplace_back(line); });
     return all;
 }
 
+void StringList::toCounted() {
+    StringList counted;
+    forEachLine([&counted](std::string_view line) { counted.append(line); });
+    counted.m_source = std::move(m_source);
+    *this = std::move(counted);
+}
+
 void StringList::append(std::string_view line) {
-    const size_t at = m_text.size();
-    if (at + line.size() > m_text.capacity())
-        m_text.reserve(std::max(at + line.size(), m_text.capacity() * 2 + 64));
+    if (m_layout != Layout::Counted && m_count > 0)
+        toCounted();
+    if (m_layout != Layout::Counted || !m_block) {
+        m_block = std::make_shared<Block>();
+        m_layout = Layout::Counted;
+        m_first = 0;
+        m_lastLine = -1;
+    }
+    Block& block = *m_block;
+    ReadBuffer& text = block.text;
+    const std::size_t at = text.size();
+    const std::size_t most = at + kMaxLengthBytes + line.size();
+    if (most > text.capacity())
+        text.reserve(std::max(most, text.capacity() * 2 + 64));
+    std::size_t end = at + putLength(text.data() + at, line.size());
     if (!line.empty())
-        std::memcpy(m_text.data() + at, line.data(), line.size());
-    m_text.setSize(at + line.size());
-    m_spans.push_back({at, line.size()});
+        std::memcpy(text.data() + end, line.data(), line.size());
+    end += line.size();
+    text.setSize(end);
+    if (block.count % kMarkEvery == 0)
+        block.marks.push_back(at);
+    ++block.count;
+    m_count = block.count;
+}
+
+void StringList::appendLineOf(const StringList& source, int i) {
+    const std::string_view line = source.get(i); // the index error, as any read
+    if (source.m_layout != Layout::Counted && source.m_block) {
+        const int at = source.m_first + i;
+        if (m_count == 0) {
+            clear();
+            m_block = source.m_block;
+            m_layout = Layout::Borrowed;
+            m_first = at;
+            m_count = 1;
+            return;
+        }
+        if (m_layout == Layout::Borrowed && m_block == source.m_block && at == m_first + m_count) {
+            ++m_count;
+            return;
+        }
+    }
+    // Not the next line of the same text: a copy of its own (the source keeps line alive).
+    append(line);
+}
+
+std::size_t StringList::textBytes() const {
+    if (m_count == 0)
+        return 0;
+    if (m_layout == Layout::Borrowed)
+        return place(m_first + m_count - 1).next - place(m_first).begin;
+    return m_block->text.size();
+}
+
+void StringList::ownLines() {
+    if (m_layout == Layout::Borrowed)
+        toCounted();
 }
 
 void StringList::clear() {
-    m_text = ReadBuffer();
-    m_spans.clear();
+    // A big list's memory goes back to the system at once: blocks of some megabytes come from
+    // the heap, which keeps what is freed unless asked to give it back. A block that another
+    // list shares stays for that one.
+    const bool big =
+        m_block && m_block.use_count() == 1 &&
+        m_block->text.capacity() + m_block->marks.capacity() * sizeof(std::size_t) >= kTrimBytes;
+    m_block.reset();
+    m_layout = Layout::Counted;
+    m_first = 0;
+    m_count = 0;
+    m_lastLine = -1;
+    m_last = {};
     m_source = {};
+    if (big)
+        ::malloc_trim(0);
 }
 
 } // namespace platform

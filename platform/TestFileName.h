@@ -2,13 +2,21 @@
 // File names that come from test files, found on this machine's file system.
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 namespace platform {
 
-// The path of a name from a test file: decoded from Windows-1251, "\" taken as a folder
-// separator, relative to dir, and, when the exact name does not exist, a name in the same folder
-// that differs only in letter case. Returns the exact path when nothing better is found.
+// The path, as file-system bytes, of a name from a test file, "\" taken as a folder separator,
+// relative to dir. The name is looked up first by its bytes as they stand (a name in
+// Windows-1251 unpacked from a Windows archive keeps those bytes on disk), then by its UTF-8 form
+// (the name decoded from Windows-1251, as a Linux system stores it); each first exactly, then,
+// part by part, as a name in the same folder that differs only in letter case. Returns the
+// exact UTF-8 form when nothing is found.
+std::string resolveTestFilePath(std::string_view cp1251Name,
+                                const QString& dir = QStringLiteral("."));
+
+// The same path as text (for names that are text in any reading, such as "kelto.ref").
 QString resolveTestFileName(std::string_view cp1251Name, const QString& dir = QStringLiteral("."));
 
 // The letter-case fallback reads a folder once and answers later look-ups in it from what it

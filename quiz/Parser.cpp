@@ -48,7 +48,7 @@ public:
                 record.Picture = kDefaultPicture;
                 block(q).pictureName = -1;
             }
-            record.Question.append(line(i));
+            record.Question.appendLineOf(m_lines, i);
             block(q).lastText = i;
             noteMarker(block(q).markersInText, i);
             ++i;
@@ -58,7 +58,7 @@ public:
                 ++i;
                 // The first line after the marker is an answer whatever it holds.
                 do {
-                    record.Answers.append(line(i));
+                    record.Answers.appendLineOf(m_lines, i);
                     noteMarker(block(q).markersInAnswers, i);
                     ++i;
                 } while (!is(i, kQuestionMarker) && !is(i, kKeyMarker));
@@ -134,20 +134,34 @@ QString noQuestionMessage() {
 }
 
 ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& store,
-                          const std::function<void(const std::string& title)>& onTitle,
+                          const std::function<void(std::string_view title)>& onTitle,
                           ParseTrace* trace) {
     if (trace)
         *trace = ParseTrace{};
-    const std::string title(lines.get(0));
+    // The title is handed on as it stands: a file of one line is all title, and a copy of it
+    // would double what the load takes.
+    const std::string_view title = lines.get(0);
     if (onTitle)
         onTitle(title);
     // A failed load must not leave its lines for the next test.
     clearQuestions(store, Pictures::clear);
-    return BlockReader(lines, store, trace).run();
+    ParsedTest parsed = BlockReader(lines, store, trace).run();
+    // The questions share the test's text while it is read. When their lines are a small part
+    // of it, they take copies, so that the text can go once it is no longer read; when they are
+    // most of it (answers that fill the file), sharing it costs less than any copy.
+    std::size_t stored = 0;
+    for (const kltRec& record : store)
+        stored += record.Question.textBytes() + record.Answers.textBytes();
+    if (stored <= lines.textBytes() / 4)
+        for (kltRec& record : store) {
+            record.Question.ownLines();
+            record.Answers.ownLines();
+        }
+    return parsed;
 }
 
 ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,
-                     const std::function<void(const std::string& title)>& onTitle) {
+                     const std::function<void(std::string_view title)>& onTitle) {
     ParsedTest result = readTestBlocks(lines, store, onTitle);
     if (result.count == 0)
         throw platform::Exception(noQuestionMessage());

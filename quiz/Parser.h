@@ -35,7 +35,7 @@ struct ParsedTest {
 // than ten questions or none ("В тесте больше десяти вопросов.", "В тесте нет ни одного
 // вопроса.") with platform::Exception.
 ParsedTest parseTest(const platform::StringList& lines, QuestionStore& store,
-                     const std::function<void(const std::string& title)>& onTitle = {});
+                     const std::function<void(std::string_view title)>& onTitle = {});
 
 // Where the steps found each part of a file, by 0-based line, for a report that names lines.
 // Filled as the parse goes, so after a failure it tells what the parse was looking for.
@@ -71,7 +71,7 @@ struct ParseTrace {
 // The same steps without the refusal of a file with no question: a key marker before any
 // question marker yields a count of 0 and the line after it as the key line.
 ParsedTest readTestBlocks(const platform::StringList& lines, QuestionStore& store,
-                          const std::function<void(const std::string& title)>& onTitle = {},
+                          const std::function<void(std::string_view title)>& onTitle = {},
                           ParseTrace* trace = nullptr);
 
 } // namespace quiz

@@ -1,22 +1,29 @@
 #pragma once
 // Files that a folder of tests may hold by accident or on purpose, for the tests that show the
 // program and the checker come through them: FIFOs, links to endless devices, a sparse file far
-// beyond the test-file bound, an icon that names one huge PNG many times. And a watchdog, so
-// that a read that blocks fails the test instead of hanging the suite.
+// beyond the test-file bound, an icon that names one huge PNG many times, sockets, terminals and
+// rings of links. And a watchdog, so that a read that blocks fails the test instead of hanging
+// the suite; a meter of the longest stall of the user-interface thread; the process's memory.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,12 +63,88 @@ private:
     std::thread m_thread;
 };
 
+// The longest stall of the user-interface thread while it lives: a timer of 5 ms whose longest
+// gap between two ticks is the longest time in which the thread ran no event loop.
+class StallMeter {
+public:
+    StallMeter() {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+    }
+    // In milliseconds, up to now.
+    qint64 longest() {
+        tick();
+        return m_longest;
+    }
+
+private:
+    void tick() {
+        const qint64 now = m_clock.elapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// The process's resident memory now and its peak since the last resetPeakMemory(), in KiB.
+inline qint64 statusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)))
+                .trimmed()
+                .split(' ')
+                .value(0)
+                .toLongLong();
+    return -1;
+}
+inline qint64 residentKb() {
+    return statusKb("VmRSS:");
+}
+inline qint64 peakKb() {
+    return statusKb("VmHWM:");
+}
+inline void resetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(clear.open(QIODevice::WriteOnly));
+    QVERIFY(clear.write("5") == 1);
+}
+
 inline void makeFifo(const QString& path) {
     QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, qPrintable(path));
 }
 
 inline void makeLink(const QString& path, const char* target) {
     QVERIFY2(::symlink(target, QFile::encodeName(path).constData()) == 0, qPrintable(path));
+}
+
+// A socket bound at path; the socket file stays when the socket is closed (opening it fails).
+inline void makeSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY2(size_t(native.size()) < sizeof address.sun_path, qPrintable(path));
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    QVERIFY2(bound == 0, qPrintable(path));
+}
+
+// Two links that point at each other: following path never ends (ELOOP).
+inline void makeLinkLoop(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray other = native + ".loop";
+    QVERIFY(::symlink(other.constData(), native.constData()) == 0);
+    QVERIFY(::symlink(native.constData(), other.constData()) == 0);
 }
 
 // A file of that many bytes that takes no room: a hole, read as zeros.

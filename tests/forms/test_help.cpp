@@ -46,6 +46,7 @@ private slots:
     void tooLarge();
     void windowSettings();
     void mouseLeavesText();
+    void escapeCloses();
     void placeKeptAfterFirstShow();
 
 private:
@@ -175,6 +176,27 @@ void TestHelp::windowSettings() {
     QVERIFY(form->close());
     QVERIFY(!form->isVisible());
     QCOMPARE(memo->toPlainText(), QStringLiteral("слово ").repeated(200));
+}
+
+// Escape closes the window as its close box does: hidden, its text kept, shown again by the
+// menu's button as it was; other keys leave it open.
+void TestHelp::escapeCloses() {
+    writeFile(QStringLiteral("kelto.ref"), helpBytes(kLines, "\r\n"));
+    const auto form = create();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    QTest::keyClick(form->Memo1, Qt::Key_Down);
+    QTest::keyClick(form->Memo1, Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(form->isVisible());
+    QTest::keyClick(form->Memo1, Qt::Key_Escape);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(form->Memo1->toPlainText(), kLines.join(QLatin1Char('\n')));
+    form->show();
+    QVERIFY(form->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    QVERIFY(!form->isVisible());
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TestHelp::mouseLeavesText() {

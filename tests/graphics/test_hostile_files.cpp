@@ -3,6 +3,7 @@
 // with its bound before any read can block or run without end; a watchdog fails the test at
 // once should one block.
 
+#include "platform/ByteReader.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
@@ -26,7 +27,19 @@ using testfiles::writeFile;
 
 namespace {
 
-enum class Kind { Fifo, DevZero, DevUrandom, Folder, Sparse8G, OverBound, AtBound, Regular };
+enum class Kind {
+    Fifo,
+    DevZero,
+    DevUrandom,
+    Socket,
+    DevTty,
+    LinkLoop,
+    Folder,
+    Sparse8G,
+    OverBound,
+    AtBound,
+    Regular
+};
 
 // Makes the entry at path; what it is decides what each reader must make of it.
 void make(Kind kind, const QString& path) {
@@ -39,6 +52,16 @@ void make(Kind kind, const QString& path) {
         break;
     case Kind::DevUrandom:
         hostile::makeLink(path, "/dev/urandom");
+        break;
+    case Kind::Socket:
+        hostile::makeSocket(path);
+        break;
+    case Kind::DevTty:
+        // Opened when the tests run on a terminal, refused by the system when they do not.
+        hostile::makeLink(path, "/dev/tty");
+        break;
+    case Kind::LinkLoop:
+        hostile::makeLinkLoop(path);
         break;
     case Kind::Folder:
         QVERIFY(QDir().mkdir(path));
@@ -102,6 +125,12 @@ private slots:
             << Kind::DevZero << deniedAs("t.klt") << deniedAs("t.klt") << denied;
         QTest::newRow("link to /dev/urandom")
             << Kind::DevUrandom << deniedAs("t.klt") << deniedAs("t.klt") << denied;
+        // Not regular files whose open may fail: refused the same way, whatever the open said.
+        QTest::newRow("socket") << Kind::Socket << deniedAs("t.klt") << deniedAs("t.klt") << denied;
+        QTest::newRow("link to /dev/tty")
+            << Kind::DevTty << deniedAs("t.klt") << deniedAs("t.klt") << denied;
+        QTest::newRow("ring of links")
+            << Kind::LinkLoop << deniedAs("t.klt") << deniedAs("t.klt") << denied;
         // A folder keeps the errors it always had.
         QTest::newRow("folder") << Kind::Folder << deniedAs("t.klt")
                                 << "EFOpenError: Cannot open file t.klt"
@@ -203,6 +232,72 @@ private slots:
         }
         stop = true;
         changer.join();
+    }
+
+    // A bitmap stored from the top row down (a negative height) shows as Windows draws it: its
+    // first row at the top, the same picture as the bottom-up one.
+    void topDownBitmap_data() {
+        QTest::addColumn<int>("bits");
+        for (const int bits : {1, 4, 8, 24, 32})
+            QTest::addRow("%d bits", bits) << bits;
+    }
+    void topDownBitmap() {
+        QFETCH(int, bits);
+        // 3 x 4 pixels: the top row red, the others blue; a table of two colours (blue, red).
+        const int width = 3, height = 4;
+        const auto file = [&](bool topDown) {
+            const int rowBytes = (width * bits + 31) / 32 * 4;
+            const int colours = bits <= 8 ? 2 : 0;
+            QByteArray pixels;
+            for (int r = 0; r < height; ++r) {
+                const int y = topDown ? r : height - 1 - r; // the row as shown
+                QByteArray row(rowBytes, '\0');
+                for (int x = 0; x < width; ++x) {
+                    const bool red = y == 0;
+                    if (bits <= 8) {
+                        const int bit = x * bits;
+                        if (red)
+                            row[bit / 8] = char(row[bit / 8] | (1 << (8 - bits - bit % 8)));
+                    } else {
+                        char* p = row.data() + x * (bits / 8);
+                        p[0] = red ? 0 : char(0xFF); // blue, green, red
+                        p[2] = red ? char(0xFF) : 0;
+                    }
+                }
+                pixels += row;
+            }
+            QByteArray out("BM");
+            const auto le32 = [&out](quint32 v) { platform::appendLe32(out, v); };
+            const auto le16 = [&out](quint16 v) {
+                out.append(char(v & 0xFF)).append(char(v >> 8));
+            };
+            const int offBits = 14 + 40 + colours * 4;
+            le32(quint32(offBits + pixels.size()));
+            le32(0);
+            le32(quint32(offBits));
+            le32(40);
+            le32(quint32(width));
+            le32(quint32(topDown ? -height : height));
+            le16(1);
+            le16(quint16(bits));
+            le32(0); // no compression
+            le32(quint32(pixels.size()));
+            le32(0);
+            le32(0);
+            le32(quint32(colours));
+            le32(0);
+            if (colours)
+                out += QByteArray("\xFF\x00\x00\x00\x00\x00\xFF\x00", 8);
+            return out + pixels;
+        };
+        QTemporaryDir dir;
+        writeFile(dir.filePath("down.bmp"), file(true));
+        writeFile(dir.filePath("up.bmp"), file(false));
+        const QImage down = loadPicture("down.bmp", kPictureSize, dir.path());
+        const QImage up = loadPicture("up.bmp", kPictureSize, dir.path());
+        QCOMPARE(down.pixelColor(100, 10), QColor(Qt::red));
+        QCOMPARE(down.pixelColor(100, 190), QColor(Qt::blue));
+        QCOMPARE(down, up);
     }
 
     // Only the image that will be shown is decoded: the other entries here are PNG images whose

@@ -93,6 +93,121 @@ private slots:
                  linesOf(std::string_view(bytes.constData(), size_t(bytes.size()))));
     }
 
+    // Lines are found from every 64th line's place and from the line read last: read in any
+    // order, forwards, backwards and across those places, each is the line that the text has;
+    // an offset of the text gives its line.
+    void readInAnyOrder_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray mixed;
+        for (int i = 0; i < 1000; ++i)
+            mixed += QByteArray(i % 7, char('a' + i % 26)) + (i % 4 == 0   ? "\r\n"
+                                                              : i % 4 == 1 ? "\n"
+                                                              : i % 4 == 2 ? "\r"
+                                                                           : "\n\r");
+        QTest::newRow("mixed line ends") << mixed;
+        QTest::newRow("only LF") << QByteArray(300, '\n');
+        QTest::newRow("only CR") << QByteArray(300, '\r');
+        QTest::newRow("only CR LF") << QByteArray("\r\n").repeated(300);
+    }
+    void readInAnyOrder() {
+        QFETCH(QByteArray, bytes);
+        const std::string_view text(bytes.constData(), size_t(bytes.size()));
+        // The lines by a plain walk of the rules.
+        std::vector<std::string> want;
+        std::vector<size_t> starts;
+        for (size_t pos = 0; pos < text.size();) {
+            size_t end = pos;
+            while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+                ++end;
+            want.emplace_back(text.substr(pos, end - pos));
+            starts.push_back(pos);
+            pos = end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+                          text[end + 1] == '\n'
+                      ? end + 2
+                      : end + 1;
+        }
+        StringList list;
+        list.loadFromBytes(text);
+        QCOMPARE(list.count(), int(want.size()));
+        std::vector<int> order;
+        for (int i = list.count() - 1; i >= 0; --i)
+            order.push_back(i);
+        for (int i = 0; i < list.count(); i += 3)
+            order.push_back(i);
+        for (int i = 0; i < list.count(); ++i)
+            order.push_back((i * 7919) % list.count());
+        for (const int i : order)
+            QCOMPARE(list.get(i), std::string_view(want[size_t(i)]));
+        for (size_t k = 0; k < starts.size(); k += 5)
+            QCOMPARE(list.lineOfOffset(starts[k]), int(k));
+        QCOMPARE(list.lineOfOffset(text.size() + 1), list.count());
+
+        // Appending to a loaded list keeps its lines and adds the new one, whatever it holds.
+        list.append("x\r\ny");
+        QCOMPARE(list.count(), int(want.size()) + 1);
+        QCOMPARE(list.get(list.count() - 1), std::string_view("x\r\ny"));
+        for (int i = 0; i < int(want.size()); i += 11)
+            QCOMPARE(list.get(i), std::string_view(want[size_t(i)]));
+    }
+
+    // Appended lines of any length, a length past one byte's worth included, read back as
+    // they were given, in any order.
+    void appendedLines() {
+        StringList list;
+        std::vector<std::string> want;
+        for (int i = 0; i < 500; ++i) {
+            want.push_back(std::string(size_t(i * 37 % 300), char('a' + i % 26)));
+            list.append(want.back());
+        }
+        for (int i = 499; i >= 0; i -= 2)
+            QCOMPARE(list.get(i), std::string_view(want[size_t(i)]));
+        QCOMPARE(list.copiedLines(), want);
+    }
+
+    // Lines appended from a loaded list: those that follow one another there are shared, any
+    // other is copied; either way they read as the source's lines, also once the source has
+    // been emptied or loaded anew, and after the list has taken copies of its own.
+    void appendedFromALoadedList() {
+        StringList source;
+        source.loadFromBytes("a\r\nbb\nccc\rdddd\r\ne");
+        StringList list;
+        for (const int i : {1, 2, 3, 0, 4})
+            list.appendLineOf(source, i);
+        const std::vector<std::string> want{"bb", "ccc", "dddd", "a", "e"};
+        QCOMPARE(list.copiedLines(), want);
+        QCOMPARE(messageOf([&] { list.appendLineOf(source, 5); }),
+                 QStringLiteral("List index out of bounds (5)"));
+        QCOMPARE(list.count(), 5);
+        // Shared lines are counted with their line ends, copies behind their lengths.
+        StringList shared;
+        shared.appendLineOf(source, 1);
+        shared.appendLineOf(source, 2);
+        QCOMPARE(shared.textBytes(), size_t(7)); // "bb\nccc\r"
+        source.loadFromBytes("other\r\n");
+        QCOMPARE(shared.copiedLines(), (std::vector<std::string>{"bb", "ccc"}));
+        QCOMPARE(list.get(2), std::string_view("dddd"));
+        source.clear();
+        shared.ownLines();
+        QCOMPARE(shared.copiedLines(), (std::vector<std::string>{"bb", "ccc"}));
+        shared.append("x");
+        QCOMPARE(shared.copiedLines(), (std::vector<std::string>{"bb", "ccc", "x"}));
+        // From a list of appended lines, a line is copied.
+        StringList copies;
+        copies.appendLineOf(shared, 2);
+        copies.appendLineOf(shared, 0);
+        QCOMPARE(copies.copiedLines(), (std::vector<std::string>{"x", "bb"}));
+        // Read in any order, across 64 lines.
+        StringList many;
+        QByteArray text;
+        for (int i = 0; i < 300; ++i)
+            text += QByteArray::number(i) + "\n";
+        source.loadFromBytes(std::string_view(text.constData(), size_t(text.size())));
+        for (int i = 10; i < 300; ++i)
+            many.appendLineOf(source, i);
+        for (int i = many.count() - 1; i >= 0; i -= 7)
+            QCOMPARE(many.get(i), std::string_view(std::to_string(i + 10)));
+    }
+
     void indexError_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("index");

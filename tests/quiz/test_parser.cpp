@@ -104,7 +104,8 @@ private slots:
         QCOMPARE(lines.count(), 21);
         QuestionStore store;
         std::string title;
-        const ParsedTest parsed = parseTest(lines, store, [&](const std::string& t) { title = t; });
+        const ParsedTest parsed =
+            parseTest(lines, store, [&](std::string_view t) { title = std::string(t); });
         QCOMPARE(title, std::string("Rivers and lakes"));
         QCOMPARE(parsed.count, 2);
         QCOMPARE(parsed.keyLine, std::string("22"));
@@ -258,7 +259,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(
             platform::EListError,
             parseTest(fileLines({QStringLiteral("Тема"), Q, "t"}), store,
-                      [&](const std::string& t) { title = platform::fromCp1251(t); }));
+                      [&](std::string_view t) { title = platform::fromCp1251(t); }));
         QCOMPARE(title, QStringLiteral("Тема"));
     }
 
@@ -277,6 +278,36 @@ private slots:
             QCOMPARE(store[q].Question.count() + store[q].Answers.count(), 0);
             QVERIFY(store[q].Picture.empty());
         }
+    }
+
+    // The stored lines outlive the text they were read from, whether the questions are a
+    // small part of it (a long preamble) or most of it (answers that fill the file), and
+    // whether the text is emptied or loaded anew after the parse.
+    void storedLinesOutliveTheText_data() {
+        QTest::addColumn<QStringList>("file");
+        QTest::addColumn<QStringList>("answers");
+        QStringList preamble{"T"};
+        for (int i = 0; i < 2000; ++i)
+            preamble << QStringLiteral("строка %1").arg(i);
+        QTest::newRow("long preamble")
+            << (preamble + QStringList{Q, "t", A, "a", "b", K, "1"}) << QStringList{"a", "b"};
+        QStringList many;
+        for (int i = 0; i < 2000; ++i)
+            many << QString::number(i);
+        QTest::newRow("answers fill the file")
+            << (QStringList{"T", Q, "t", A} + many + QStringList{K, "1"}) << many;
+    }
+    void storedLinesOutliveTheText() {
+        QFETCH(QStringList, file);
+        QFETCH(QStringList, answers);
+        QuestionStore store;
+        platform::StringList lines = fileLines(file);
+        QCOMPARE(parseTest(lines, store).count, 1);
+        lines.loadFromBytes("other\r\nlines\r\n");
+        compareStore(store, {{{"t"}, answers, D}});
+        lines.clear();
+        QCOMPARE(parseTest(fileLines(file), store).count, 1);
+        compareStore(store, {{{"t"}, answers, D}});
     }
 
     void markersAreTheirBytes() {
