@@ -369,7 +369,9 @@ private slots:
         QTest::newRow("only CR") << QByteArray("\r") << capacity << QString();
         QTest::newRow("long words") << QByteArray(1000, 'w') + ' ' << capacity << QString();
         QTest::newRow("one byte over")
-            << QByteArray("x") << capacity + 1 << QStringLiteral("Text exceeds memo capacity.");
+            << QByteArray("x") << capacity + 1
+            << QStringLiteral("Text exceeds memo capacity. / Файл справки слишком велик. Сообщите "
+                              "учителю.");
     }
     void helpAtCapacity() {
         QFETCH(QByteArray, unit);
@@ -463,6 +465,8 @@ private slots:
         const qint64 lines =
             unit == "x" ? 1 : head.count('\n') + (kFileBytes - head.size()) / unit.size();
         const QString error = QStringLiteral("List index out of bounds (%1)").arg(lines);
+        const QString errorBox = error + QStringLiteral(" / В папке нет тестов, или в файле теста "
+                                                        "не хватает строк. Сообщите учителю.");
         const qint64 fileKb = QFileInfo(dir + QStringLiteral("/big.klt")).size() / 1024;
         hostile::Watchdog watchdog(QTest::currentDataTag(), 120s);
         QVERIFY(QDir::setCurrent(dir));
@@ -483,7 +487,7 @@ private slots:
         qInfo("program: file %lld KiB, peak %+lld KiB (%.2f of the file), kept %+lld KiB",
               static_cast<long long>(fileKb), static_cast<long long>(peak),
               double(peak) / double(fileKb), static_cast<long long>(kept));
-        QCOMPARE(boxes(), QStringList{error});
+        QCOMPARE(boxes(), QStringList{errorBox});
         QVERIFY(Form1->isVisible());
         constexpr qint64 kConstantKb = 32 << 10;
         QVERIFY2(peak <= fileKb * 3 / 2 + kConstantKb, qPrintable(QString::number(peak)));
