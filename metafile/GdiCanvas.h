@@ -56,6 +56,10 @@ class GdiCanvas {
 public:
     // The device rectangle (in the metafile's device units) that is stretched over the image.
     GdiCanvas(QImage& image, const QRectF& deviceFrame, double devicePerMmX, double devicePerMmY);
+    // For the EMF+ player, which draws on the same painter (saving and restoring its state
+    // around each drawing) and maps its device pixels through the same frame.
+    QPainter& painter() { return painter_; }
+    const QTransform& deviceToImage() const { return deviceToImage_; }
 
     // Device context settings.
     void setMapMode(int mode);

@@ -23,9 +23,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX = 200
 # The files whose reference is LibreOffice's drawing, and those among them that still take
-# Inkscape's (see above).
+# Inkscape's (see above; none now that kelto plays EMF+).
 LIBREOFFICE_DRAWS = "lo-"
-INKSCAPE_STILL = {"lo-transparency.emf"}
+INKSCAPE_STILL = set()
 DPI = 200
 A4 = (210.0, 297.0)
 
