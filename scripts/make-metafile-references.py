@@ -27,6 +27,8 @@ BOX = 200
 LIBREOFFICE_DRAWS = "lo-"
 INKSCAPE_STILL = set()
 DPI = 200
+# Files whose references are drawn from their own SVG by scripts/make-metafile-emfplus.py.
+OWN_REFERENCES = ("emfplus-", "emfdual-")
 A4 = (210.0, 297.0)
 
 
@@ -111,6 +113,8 @@ def main():
         for path in sorted(glob.glob(os.path.join(corpus, "generated", "*.emf")) +
                            glob.glob(os.path.join(corpus, "generated", "*.wmf"))):
             name = os.path.basename(path)
+            if name.startswith(OWN_REFERENCES):
+                continue
             ink, lo = os.path.join(tmp, "ink.png"), os.path.join(tmp, "lo.png")
             inkscape(path, ink, tmp)
             has_lo = libreoffice(path, lo, tmp, tmp)
