@@ -18,7 +18,9 @@ extern "C" __attribute__((weak)) const char* __asan_default_options() {
 
 namespace fuzz {
 
-inline constexpr QSize kSize{64, 64};
+// Each input is drawn at a small size and at the program's own, the question's 200 x 200: a
+// stretch that stays inside its pixels at one size can reach past them at the other.
+inline constexpr QSize kSizes[] = {{64, 64}, {200, 200}};
 
 inline void startApplication() {
     static int argc = 1;
@@ -35,10 +37,10 @@ inline QByteArrayView bytesOf(const std::uint8_t* data, std::size_t size) {
 // The metafile decoders refuse with a null image; the program's loader throws instead.
 enum class Refusal { NullImage, Exception };
 
-inline void requireWanted(const QImage& image, Refusal refusal) {
+inline void requireWanted(const QImage& image, Refusal refusal, QSize size) {
     if (refusal == Refusal::NullImage && image.isNull())
         return;
-    if (image.size() != kSize)
+    if (image.size() != size)
         __builtin_trap();
 }
 

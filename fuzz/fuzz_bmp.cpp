@@ -7,11 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::startApplication();
-    try {
-        fuzz::requireWanted(platform::decodePicture(fuzz::bytesOf(data, size).toByteArray(),
-                                                    QStringLiteral("bmp"), fuzz::kSize),
-                            fuzz::Refusal::Exception);
-    } catch (const platform::EInvalidGraphic&) {
+    for (const QSize wanted : fuzz::kSizes) {
+        try {
+            fuzz::requireWanted(platform::decodePicture(fuzz::bytesOf(data, size).toByteArray(),
+                                                        QStringLiteral("bmp"), wanted),
+                                fuzz::Refusal::Exception, wanted);
+        } catch (const platform::EInvalidGraphic&) {
+        }
     }
     return 0;
 }

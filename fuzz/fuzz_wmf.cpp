@@ -5,7 +5,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::startApplication();
-    fuzz::requireWanted(metafile::renderWmf(fuzz::bytesOf(data, size), fuzz::kSize),
-                        fuzz::Refusal::NullImage);
+    for (const QSize wanted : fuzz::kSizes)
+        fuzz::requireWanted(metafile::renderWmf(fuzz::bytesOf(data, size), wanted),
+                            fuzz::Refusal::NullImage, wanted);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "metafile/EmfPlusPlayer.h"
 
+#include "metafile/EmfPlusFills.h"
 #include "metafile/EmfPlusRecords.h"
 #include "metafile/FontText.h"
 #include "metafile/GdiCanvas.h"
@@ -291,8 +292,7 @@ void EmfPlusPlayer::combineClip(const QPainterPath& given, int mode) {
         path.addRect(given.boundingRect());
     }
     QPainterPath whole;
-    whole.addRect(QRectF(QPointF(0, 0), QSizeF(canvas_.painter().device()->width(),
-                                               canvas_.painter().device()->height())));
+    whole.addRect(QRectF(QPointF(0, 0), QSizeF(canvas_.image().size())));
     QPainterPath current = state_.clip ? *state_.clip : whole;
     if (current.elementCount() > kMaxClipElements) {
         const QRectF bounds = current.boundingRect();
@@ -384,8 +384,6 @@ QPainter& EmfPlusPlayer::begin(const QTransform& t) {
         p.setClipping(false);
     p.setTransform(t);
     p.setRenderHint(QPainter::Antialiasing, state_.antialias);
-    p.setCompositionMode(state_.sourceCopy ? QPainter::CompositionMode_Source
-                                           : QPainter::CompositionMode_SourceOver);
     return p;
 }
 
@@ -398,26 +396,45 @@ bool EmfPlusPlayer::paint(const QPainterPath& path, const QBrush* brush, QColor 
     const QTransform t = worldToImage();
     if (!reasonable(t.mapRect(path.controlPointRect())))
         return true; // nothing of it would show
-    QPainter& p = begin(t);
+    const QSize size = canvas_.image().size();
     if (brush) {
-        if (background.isValid() && background.alpha() != 0)
-            p.fillPath(path, background);
-        p.fillPath(path, *brush);
+        if (background.isValid() && background.alpha() != 0) {
+            const QBrush behind(background);
+            paint(path, &behind, QColor(), nullptr);
+        }
+        // Opaque colours go to the painter; other brushes are composed in pixels here.
+        if (isSolid(*brush)) {
+            begin(t).fillPath(path, brush->color());
+            end();
+        } else {
+            composeOver(canvas_.image(), fillCoverage(path, t, size, state_.clip, state_.antialias),
+                        brushPixels(*brush, t));
+        }
     }
     if (pen) {
         const std::optional<QPen> qpen = penOf(*pen, t);
-        if (qpen && !lopsided(t)) {
-            p.strokePath(path, *qpen);
-        } else if (qpen) {
-            QPen inPixels = *qpen;
-            if (!inPixels.isCosmetic())
-                inPixels.setWidthF(std::min(
-                    inPixels.widthF() * std::sqrt(std::abs(t.determinant())), kMaxPenWidth));
-            p.resetTransform();
-            p.strokePath(t.map(path), inPixels);
+        if (!qpen)
+            return true;
+        QPainterPath stroked = path;
+        QTransform through = t;
+        QPen used = *qpen;
+        if (lopsided(t)) {
+            // Stroked in pixels, its width in pixels: the painter would cut the curves of a
+            // page stretched a thousand times more one way than the other into countless pieces.
+            if (!used.isCosmetic())
+                used.setWidthF(
+                    std::min(used.widthF() * std::sqrt(std::abs(t.determinant())), kMaxPenWidth));
+            stroked = t.map(path);
+            through = QTransform();
+        }
+        if (isSolid(used.brush())) {
+            begin(through).strokePath(stroked, used);
+            end();
+        } else {
+            composeOver(canvas_.image(), strokeCoverage(stroked, through, used, size, state_.clip),
+                        brushPixels(used.brush(), t));
         }
     }
-    end();
     return true;
 }
 
@@ -437,10 +454,26 @@ bool EmfPlusPlayer::stroke(const QPainterPath& path, quint32 penId) {
 }
 
 bool EmfPlusPlayer::clear(QColor color) {
-    QPainter& p = begin(QTransform());
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(QPoint(0, 0), QSize(p.device()->width(), p.device()->height())), color);
-    end();
+    // Every pixel inside the clip becomes the colour, whatever was there.
+    QImage& image = canvas_.image();
+    const QRgb to = qPremultiply(color.rgba());
+    QPainterPath whole;
+    whole.addRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
+    const Coverage covered = fillCoverage(whole, QTransform(), image.size(), state_.clip);
+    if (covered.empty())
+        return true;
+    for (int y = covered.box.top(); y <= covered.box.bottom(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const auto* mask =
+            reinterpret_cast<const QRgb*>(covered.mask.constScanLine(y - covered.box.top()));
+        for (int x = covered.box.left(); x <= covered.box.right(); ++x) {
+            const int k = qAlpha(mask[x - covered.box.left()]);
+            const auto lerp = [k](int u, int v) { return (u * (255 - k) + v * k + 127) / 255; };
+            const QRgb was = row[x];
+            row[x] = qRgba(lerp(qRed(was), qRed(to)), lerp(qGreen(was), qGreen(to)),
+                           lerp(qBlue(was), qBlue(to)), lerp(qAlpha(was), qAlpha(to)));
+        }
+    }
     return true;
 }
 
@@ -464,8 +497,7 @@ bool EmfPlusPlayer::image(quint32 id, RecordReader& r, quint64 srcAt, const QPol
                                     toImage.map(p1).y() - toImage.map(p0).y());
         const double h = std::hypot(toImage.map(p2).x() - toImage.map(p0).x(),
                                     toImage.map(p2).y() - toImage.map(p0).y());
-        const QSize device(canvas_.painter().device()->width(),
-                           canvas_.painter().device()->height());
+        const QSize device(canvas_.image().width(), canvas_.image().height());
         const QSize size(std::clamp(int(std::ceil(w)), 1, device.width() * 2),
                          std::clamp(int(std::ceil(h)), 1, device.height() * 2));
         ++depth;
@@ -490,7 +522,7 @@ bool EmfPlusPlayer::image(quint32 id, RecordReader& r, quint64 srcAt, const QPol
         return true;
     // Resized here to the pixels it covers, so that the painter neither scales nor converts it
     // on threads of its own; no larger than the picture.
-    const QSize device(canvas_.painter().device()->width(), canvas_.painter().device()->height());
+    const QSize device(canvas_.image().width(), canvas_.image().height());
     const int most = std::max(device.width(), device.height());
     const auto side = [most](double pixels) {
         return pixels >= 1 ? int(std::min(std::ceil(pixels), double(most))) : 1;
@@ -502,12 +534,16 @@ bool EmfPlusPlayer::image(quint32 id, RecordReader& r, quint64 srcAt, const QPol
     const QImage copy = resampled(bitmap.copy(part), size);
     if (copy.isNull())
         return true;
-    QPainter& p = begin(QTransform::fromScale(double(part.width()) / size.width(),
-                                              double(part.height()) / size.height()) *
-                        QTransform::fromTranslate(part.x(), part.y()) * full);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QPointF(0, 0), copy);
-    end();
+    // Composed in pixels: the painter hands a bitmap under a transform or a clip to its threads.
+    const QTransform copyToImage = QTransform::fromScale(double(part.width()) / size.width(),
+                                                         double(part.height()) / size.height()) *
+                                   QTransform::fromTranslate(part.x(), part.y()) * full;
+    QPainterPath placed;
+    placed.addRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    composeOver(
+        canvas_.image(),
+        fillCoverage(placed, copyToImage, canvas_.image().size(), state_.clip, state_.antialias),
+        bitmapPixels(copy, copyToImage));
     return true;
 }
 
@@ -544,11 +580,22 @@ bool EmfPlusPlayer::drawGlyphs(const QPainterPath& glyphs, const QBrush& brush, 
                                const QRectF* clipRect) {
     if (!reasonable(t.mapRect(glyphs.controlPointRect())))
         return true;
-    QPainter& p = begin(t);
-    if (clipRect)
-        p.setClipRect(*clipRect, state_.clip ? Qt::IntersectClip : Qt::ReplaceClip);
-    p.fillPath(glyphs, brush);
-    end();
+    if (isSolid(brush)) {
+        QPainter& p = begin(t);
+        if (clipRect)
+            p.setClipRect(*clipRect, state_.clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        p.fillPath(glyphs, brush.color());
+        end();
+        return true;
+    }
+    QPainterPath shape = glyphs;
+    if (clipRect) {
+        QPainterPath box;
+        box.addRect(*clipRect);
+        shape = glyphs.intersected(box);
+    }
+    composeOver(canvas_.image(), fillCoverage(shape, t, canvas_.image().size(), state_.clip),
+                brushPixels(brush, t));
     return true;
 }
 
@@ -760,12 +807,10 @@ EmfPlusPlayer::Outcome EmfPlusPlayer::play(quint16 type, quint16 flags, RecordRe
     case kSetInterpolationMode:
     case kSetPixelOffsetMode:
     case kSetCompositingQuality:
+    case kSetCompositingMode: // drawn over: a copy differs only where the source is not opaque
         return Outcome::State;
     case kSetAntiAliasMode:
         state_.antialias = flags & kAntiAliasFlag;
-        return Outcome::State;
-    case kSetCompositingMode:
-        state_.sourceCopy = (flags & 0xFF) == 1;
         return Outcome::State;
     case kObject:
         object(flags, r);
@@ -817,8 +862,8 @@ EmfPlusPlayer::Outcome EmfPlusPlayer::play(quint16 type, quint16 flags, RecordRe
         if (!region->infinite)
             return drawn(fill(region->path, flags, r.u32(0)));
         QPainterPath whole;
-        whole.addRect(worldToImage().inverted().mapRect(QRectF(
-            0, 0, canvas_.painter().device()->width(), canvas_.painter().device()->height())));
+        whole.addRect(worldToImage().inverted().mapRect(
+            QRectF(0, 0, canvas_.image().width(), canvas_.image().height())));
         return drawn(fill(whole, flags, r.u32(0)));
     }
     case kFillPath: {
@@ -966,15 +1011,14 @@ EmfPlusPlayer::Outcome EmfPlusPlayer::play(quint16 type, quint16 flags, RecordRe
         const QTransform t = worldToImage();
         QPainterPath inImage;
         if (infinite)
-            inImage.addRect(QRectF(0, 0, canvas_.painter().device()->width(),
-                                   canvas_.painter().device()->height()));
+            inImage.addRect(QRectF(0, 0, canvas_.image().width(), canvas_.image().height()));
         else if (reasonable(t.mapRect(world.controlPointRect())))
             inImage = t.map(world);
         else // beyond the picture: what of it lies on the picture, as far as a clip goes
             inImage = t.map(world).intersected([&] {
                 QPainterPath frame;
-                frame.addRect(QRectF(-1, -1, canvas_.painter().device()->width() + 2,
-                                     canvas_.painter().device()->height() + 2));
+                frame.addRect(
+                    QRectF(-1, -1, canvas_.image().width() + 2, canvas_.image().height() + 2));
                 return frame;
             }());
         combineClip(inImage, mode);

@@ -44,7 +44,6 @@ private:
         double pageScale = 1;
         std::optional<QPainterPath> clip; // in image pixels; none: no clip
         bool antialias = true;
-        bool sourceCopy = false;
     };
     struct Pending { // an object that comes in several records
         quint8 id = 0, type = 0;

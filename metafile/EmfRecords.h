@@ -63,6 +63,8 @@ public:
     }
     // A COLORREF: red, green, blue and a byte that is not read.
     QColor colorRef(quint64 at) { return QColor(u8(at), u8(at + 1), u8(at + 2)); }
+    // A COLORREF made by PALETTEINDEX (its fourth byte 1): the palette entry it names, else -1.
+    int paletteIndex(quint64 at) { return u8(at + 3) == 1 ? int(u16(at)) : -1; }
     // Bytes inside the record, or empty (and bad) when they do not fit.
     QByteArrayView bytes(quint64 at, quint64 length) {
         if (!fits(at, length)) {

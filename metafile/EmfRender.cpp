@@ -15,6 +15,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -39,6 +40,7 @@ enum : quint32 {
     kSetMapMode = 17,
     kSetBkMode = 18,
     kSetPolyFillMode = 19,
+    kSetRop2 = 20,
     kSetTextAlign = 22,
     kSetTextColor = 24,
     kSetBkColor = 25,
@@ -62,6 +64,10 @@ enum : quint32 {
     kArc = 45,
     kChord = 46,
     kPie = 47,
+    kSelectPalette = 48,
+    kCreatePalette = 49,
+    kSetPaletteEntries = 50,
+    kRealizePalette = 52,
     kLineTo = 54,
     kArcTo = 55,
     kSetArcDirection = 57,
@@ -80,6 +86,7 @@ enum : quint32 {
     kExtSelectClipRgn = 75,
     kBitBlt = 76,
     kStretchBlt = 77,
+    kMaskBlt = 78,
     kSetDiBitsToDevice = 80,
     kStretchDiBits = 81,
     kCreateFont = 82,
@@ -98,6 +105,8 @@ enum : quint32 {
     kPolyTextOutA = 96,
     kPolyTextOutW = 97,
     kSmallTextOut = 108,
+    kAlphaBlend = 114,
+    kTransparentBlt = 116,
     kGradientFill = 118,
 };
 
@@ -139,8 +148,13 @@ GdiBrush brushOf(quint32 style, QColor color, quint32 hatch) {
     return b;
 }
 
+// A logical palette, shared with the device context that selects it.
+struct Palette {
+    std::shared_ptr<GdiPalette> entries;
+};
+
 // A stock object (GetStockObject's index with the top bit set in a selection).
-using Object = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont>;
+using Object = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, Palette>;
 
 Object stockObject(quint32 index) {
     const auto solid = [](QColor c) {
@@ -223,7 +237,8 @@ public:
 private:
     QPolygonF points(RecordReader& r, quint64 countAt, quint64 pointsAt, bool small);
     std::vector<QPolygonF> polyPolygon(RecordReader& r, bool small);
-    QImage dib(RecordReader& r, quint64 infoAt, quint64 bitsAt);
+    QImage dib(RecordReader& r, quint64 infoAt, quint64 bitsAt, quint32 usage = 0);
+    void palette(RecordReader& r, quint32 type);
     QPainterPath region(RecordReader& r, quint64 at, quint64 length);
     void text(RecordReader& r, bool wide);
     void smallText(RecordReader& r);
@@ -274,13 +289,52 @@ std::vector<QPolygonF> Player::polyPolygon(RecordReader& r, bool small) {
     return out;
 }
 
-// A bitmap given by (offset, length) pairs of its header and its bits, relative to the record.
-QImage Player::dib(RecordReader& r, quint64 infoAt, quint64 bitsAt) {
+// A bitmap given by (offset, length) pairs of its header and its bits, relative to the record;
+// with DIB_PAL_COLORS (usage 1) its table indexes the selected palette.
+QImage Player::dib(RecordReader& r, quint64 infoAt, quint64 bitsAt, quint32 usage) {
     const quint32 offInfo = r.u32(infoAt), cbInfo = r.u32(infoAt + 4);
     const quint32 offBits = r.u32(bitsAt), cbBits = r.u32(bitsAt + 4);
     if (r.bad() || cbInfo == 0 || !r.fits(offInfo, cbInfo) || !r.fits(offBits, cbBits))
         return {};
+    if (usage == 1)
+        return decodeDib(withPaletteColours(r.bytes(offInfo, cbInfo), c_.palette()),
+                         r.bytes(offBits, cbBits));
     return decodeDib(r.bytes(offInfo, cbInfo), r.bytes(offBits, cbBits));
+}
+
+// CREATEPALETTE (object, version, count, entries), SETPALETTEENTRIES (object, first, count,
+// entries), SELECTPALETTE (object): entries of red, green, blue and flags.
+void Player::palette(RecordReader& r, quint32 type) {
+    constexpr quint32 kMaxEntries = 65536;
+    const quint32 index = r.u32(8);
+    if (r.bad())
+        return;
+    if (type == kSelectPalette) {
+        const Palette* found =
+            index < objects_.size() ? std::get_if<Palette>(&objects_[index]) : nullptr;
+        c_.selectPalette(found ? found->entries : nullptr); // a stock palette: the default
+        return;
+    }
+    const bool create = type == kCreatePalette;
+    const quint32 first = create ? 0 : r.u32(12);
+    const quint32 count = create ? r.u16(14) : r.u32(16);
+    const quint64 at = create ? 16 : 20;
+    if (r.bad() || count > kMaxEntries || first > kMaxEntries || !r.fitsArray(at, count, 4))
+        return;
+    std::shared_ptr<GdiPalette> entries;
+    if (create) {
+        entries = std::make_shared<GdiPalette>();
+        store(index, Palette{entries});
+    } else if (index < objects_.size()) {
+        if (const Palette* found = std::get_if<Palette>(&objects_[index]))
+            entries = found->entries;
+    }
+    if (!entries)
+        return;
+    if (entries->size() < first + count)
+        entries->resize(first + count, qRgb(0, 0, 0));
+    for (quint32 i = 0; i < count; ++i)
+        (*entries)[first + i] = r.colorRef(at + quint64(i) * 4).rgb();
 }
 
 // RGNDATA: a 32-byte header and its rectangles, in device units.
@@ -331,14 +385,18 @@ void Player::text(RecordReader& r, bool wide) {
     const QByteArrayView raw = r.bytes(offString, quint64(chars) * (wide ? 2 : 1));
     QString string = wide ? decodeUtf16Text(raw) : decodeFontText(raw, font_.charSet);
     chopTrailingZeros(string);
-    std::vector<double> advances;
-    const quint64 step = (options & kPdy) ? 8 : 4;
+    std::vector<double> advances, rises;
+    const bool pdy = options & kPdy;
+    const quint64 step = pdy ? 8 : 4;
     if (offDx != 0 && wide && r.fitsArray(offDx, chars, step)) {
         advances.reserve(chars);
-        for (quint32 i = 0; i < chars; ++i)
+        for (quint32 i = 0; i < chars; ++i) {
             advances.push_back(r.i32(offDx + i * step));
+            if (pdy)
+                rises.push_back(r.i32(offDx + i * step + 4));
+        }
     }
-    c_.text(at, string, advances, box, (options & kOpaque) != 0);
+    c_.text(at, string, advances, box, (options & kOpaque) != 0, rises);
 }
 
 void Player::smallText(RecordReader& r) {
@@ -360,17 +418,17 @@ void Player::smallText(RecordReader& r) {
 }
 
 void Player::blit(RecordReader& r, quint32 type) {
-    constexpr quint32 kSrcCopy = 0x00CC0020;
+    constexpr quint32 kSrcCopy = 0x00CC0020, kAcSrcAlpha = 1;
     QRectF target, source;
     QImage image;
-    quint32 rop = 0;
+    BlitMode mode;
     if (type == kStretchDiBits || type == kSetDiBitsToDevice) {
         const double xs = r.i32(32), ys = r.i32(36), cxs = r.i32(40), cys = r.i32(44);
-        rop = type == kStretchDiBits ? r.u32(68) : kSrcCopy;
+        mode.rop = type == kStretchDiBits ? r.u32(68) : kSrcCopy;
         const double cxd = type == kStretchDiBits ? r.i32(72) : cxs;
         const double cyd = type == kStretchDiBits ? r.i32(76) : cys;
         target = QRectF(r.i32(24), r.i32(28), cxd, cyd);
-        image = dib(r, 48, 56);
+        image = dib(r, 48, 56, r.u32(64));
         if (image.isNull())
             return;
         // The source is counted from the bitmap's lower left corner when its rows go upwards.
@@ -378,24 +436,51 @@ void Player::blit(RecordReader& r, quint32 type) {
         const bool bottomUp = r.u32(offInfo) == 12 ? true : r.i32(offInfo + 8) > 0;
         source = QRectF(xs, bottomUp ? image.height() - ys - cys : ys, cxs, cys);
     } else {
+        // BITBLT, STRETCHBLT, MASKBLT, ALPHABLEND and TRANSPARENTBLT share their first fields:
+        // the target, the operation (a raster operation, the blend or the transparent colour),
+        // the source's corner, its transform and colours, its bitmap; the stretching ones the
+        // source's size after them.
         target = QRectF(r.i32(24), r.i32(28), r.i32(32), r.i32(36));
-        rop = r.u32(40);
-        const bool stretch = type == kStretchBlt;
+        const bool stretch = type == kStretchBlt || type == kAlphaBlend || type == kTransparentBlt;
+        if (type == kAlphaBlend) {
+            mode.constantAlpha = r.u8(42);
+        } else if (type == kTransparentBlt) {
+            mode.transparent = r.colorRef(40).rgb();
+        } else if (type == kMaskBlt) {
+            // MAKEROP4: the foreground operation in the low three bytes, the background one's
+            // code in the top byte.
+            const quint32 rop4 = r.u32(40);
+            mode.rop = rop4 & 0x00FFFFFF;
+            mode.backgroundRop = (rop4 >> 8) & 0x00FF0000;
+        } else {
+            mode.rop = r.u32(40);
+        }
         if (r.u32(88) != 0) { // a source bitmap
-            image = dib(r, 84, 92);
+            if (type == kAlphaBlend && r.u8(43) == kAcSrcAlpha) {
+                const quint32 offInfo = r.u32(84), cbInfo = r.u32(88);
+                const quint32 offBits = r.u32(92), cbBits = r.u32(96);
+                if (!r.bad() && r.fits(offInfo, cbInfo) && r.fits(offBits, cbBits))
+                    image = decodeDibWithAlpha(r.bytes(offInfo, cbInfo), r.bytes(offBits, cbBits));
+            }
+            if (image.isNull())
+                image = dib(r, 84, 92, r.u32(80));
             if (image.isNull())
                 return;
             const double cxs = stretch ? r.i32(100) : target.width();
             const double cys = stretch ? r.i32(104) : target.height();
             source = QRectF(r.i32(44), r.i32(48), cxs, cys);
         }
+        if (type == kMaskBlt && r.u32(116) != 0) {
+            mode.mask = dib(r, 112, 120, r.u32(108));
+            mode.maskAt = QPointF(r.i32(100), r.i32(104));
+        }
     }
     if (r.bad())
         return;
     if (image.isNull())
-        c_.fillByRop(target, rop);
+        c_.fillByRop(target, mode.rop);
     else
-        c_.blit(target, image, source);
+        c_.blit(target, image, source, mode);
 }
 
 void Player::gradient(RecordReader& r) {
@@ -505,10 +590,10 @@ void Player::play(RecordReader& r, quint32 type) {
         c_.setTextAlign(r.u32(8));
         break;
     case kSetTextColor:
-        c_.setTextColor(r.colorRef(8));
+        c_.setTextColor(r.colorRef(8), r.paletteIndex(8));
         break;
     case kSetBkColor:
-        c_.setBkColor(r.colorRef(8));
+        c_.setBkColor(r.colorRef(8), r.paletteIndex(8));
         break;
     case kOffsetClipRgn:
         c_.offsetClip(r.pointL(8));
@@ -553,7 +638,9 @@ void Player::play(RecordReader& r, quint32 type) {
         break;
     case kCreatePen: {
         const quint32 style = r.u32(12);
-        store(r.u32(8), penOf(style, r.i32(16), r.colorRef(24)));
+        GdiPen pen = penOf(style, r.i32(16), r.colorRef(24));
+        pen.paletteIndex = r.paletteIndex(24);
+        store(r.u32(8), pen);
         break;
     }
     case kExtCreatePen: {
@@ -561,6 +648,7 @@ void Player::play(RecordReader& r, quint32 type) {
         // A cosmetic pen is one pixel wide, whatever width it gives.
         const double width = (style & 0x10000) != 0 ? double(r.u32(32)) : 0.0;
         GdiPen pen = penOf(style, width, r.colorRef(40));
+        pen.paletteIndex = r.paletteIndex(40);
         if (brushStyle == 1)
             pen.none = true;
         if ((style & 0xF) == 7 && r.fitsArray(52, entries, 4) && entries <= 64)
@@ -569,13 +657,16 @@ void Player::play(RecordReader& r, quint32 type) {
         store(r.u32(8), pen);
         break;
     }
-    case kCreateBrush:
-        store(r.u32(8), brushOf(r.u32(12), r.colorRef(16), r.u32(20)));
+    case kCreateBrush: {
+        GdiBrush brush = brushOf(r.u32(12), r.colorRef(16), r.u32(20));
+        brush.paletteIndex = r.paletteIndex(16);
+        store(r.u32(8), brush);
         break;
+    }
     case kCreateMonoBrush:
     case kCreateDibPatternBrush: {
         GdiBrush brush;
-        brush.pattern = dib(r, 16, 24);
+        brush.pattern = dib(r, 16, 24, type == kCreateDibPatternBrush ? r.u32(12) : 0);
         brush.color = Qt::black;
         store(r.u32(8), brush);
         break;
@@ -620,6 +711,16 @@ void Player::play(RecordReader& r, quint32 type) {
         break;
     case kSetArcDirection:
         c_.setArcClockwise(r.u32(8) == 2);
+        break;
+    case kSetRop2:
+        c_.setRop2(int(r.u32(8)));
+        break;
+    case kSelectPalette:
+    case kCreatePalette:
+    case kSetPaletteEntries:
+        palette(r, type);
+        break;
+    case kRealizePalette: // the logical palette is the device's: nothing to map
         break;
     case kSetMiterLimit:
         c_.setMiterLimit(std::clamp<double>(r.u32(8), 1, 100));
@@ -675,6 +776,9 @@ void Player::play(RecordReader& r, quint32 type) {
     }
     case kBitBlt:
     case kStretchBlt:
+    case kMaskBlt:
+    case kAlphaBlend:
+    case kTransparentBlt:
     case kStretchDiBits:
     case kSetDiBitsToDevice:
         blit(r, type);

@@ -1,8 +1,13 @@
 #pragma once
 // The device context that the records of a metafile change and draw through, over QPainter:
 // mapping modes, window and viewport, world transform, pen, brush, font, text settings, the
-// current position, a path bracket and the clip. The EMF player feeds it; coordinates are the
-// metafile's logical units.
+// current position, a path bracket and the clip. The EMF and WMF players feed it; coordinates
+// are the metafile's logical units. Its parts: the state and the objects (GdiCanvas.cpp), the
+// shapes and the path bracket (GdiCanvasPaths.cpp), text (GdiCanvasText.cpp), bitmaps, fills
+// and raster operations (GdiCanvasBitmaps.cpp).
+
+#include "metafile/GdiObjects.h"
+#include "metafile/PixelCompose.h"
 
 #include <QImage>
 #include <QPainter>
@@ -11,55 +16,29 @@
 #include <QString>
 #include <QTransform>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace metafile {
 
-struct GdiFont {
-    double height = 12; // logical units; negative: the em height, positive: the cell height
-    double width = 0;
-    double escapement = 0; // tenths of a degree, counter-clockwise
-    int weight = 400;
-    bool italic = false, underline = false, strikeOut = false;
-    unsigned charSet = 1;
-    QString face;
+// How a bitmap record combines its bitmap with the picture.
+struct BlitMode {
+    quint32 rop = 0x00CC0020; // the ternary raster operation (SRCCOPY: drawn over)
+    // MASKBLT: the raster operation where the mask is black, the mask (white: rop), and the
+    // point of the mask that the source rectangle's corner lies on.
+    quint32 backgroundRop = 0x00CC0020;
+    QImage mask;
+    QPointF maskAt;
+    int constantAlpha = 255;         // ALPHABLEND: the whole bitmap's opacity
+    std::optional<QRgb> transparent; // TRANSPARENTBLT: the source colour not drawn
 };
-
-struct GdiPen {
-    bool none = false;
-    QColor color = Qt::black;
-    double width = 0; // logical units; 0: one pixel
-    Qt::PenStyle style = Qt::SolidLine;
-    QList<qreal> dashes; // user style, in logical units
-    Qt::PenCapStyle cap = Qt::RoundCap;
-    Qt::PenJoinStyle join = Qt::RoundJoin;
-};
-
-struct GdiBrush {
-    bool none = false;
-    QColor color = Qt::white;
-    Qt::BrushStyle style = Qt::SolidPattern;
-    QImage pattern; // a bitmap brush when not null
-};
-
-// A pen from the fields of a LOGPEN or EXTLOGPEN: the style's line, end cap and join bits.
-GdiPen penOf(quint32 style, double width, QColor color);
-// The pattern of a hatched brush (HS_HORIZONTAL to HS_DIAGCROSS).
-Qt::BrushStyle hatchOf(quint32 hatch);
-
-// The image a metafile is played into: transparent where the picture draws nothing.
-QImage blankPicture(QSize size);
 
 class GdiCanvas {
 public:
     // The device rectangle (in the metafile's device units) that is stretched over the image.
     GdiCanvas(QImage& image, const QRectF& deviceFrame, double devicePerMmX, double devicePerMmY);
-    // For the EMF+ player, which draws on the same painter (saving and restoring its state
-    // around each drawing) and maps its device pixels through the same frame.
-    QPainter& painter() { return painter_; }
-    const QTransform& deviceToImage() const { return deviceToImage_; }
 
     // Device context settings.
     void setMapMode(int mode);
@@ -76,8 +55,26 @@ public:
     void setBrush(const GdiBrush& brush) { dc_.brush = brush; }
     void setFont(const GdiFont& font) { dc_.font = font; }
     const GdiBrush& brush() const { return dc_.brush; }
-    void setTextColor(QColor c) { dc_.textColor = c; }
-    void setBkColor(QColor c) { dc_.bkColor = c; }
+    // A colour and, for a PALETTEINDEX colour, its entry in the selected palette.
+    void setTextColor(QColor c, int paletteIndex = -1) {
+        dc_.textColor = c;
+        dc_.textIndex = paletteIndex;
+    }
+    void setBkColor(QColor c, int paletteIndex = -1) {
+        dc_.bkColor = c;
+        dc_.bkIndex = paletteIndex;
+    }
+    // SETROP2's mode (R2_BLACK = 1 to R2_WHITE = 16) for the pens and the fills.
+    void setRop2(int mode) {
+        if (mode >= 1 && mode <= 16)
+            dc_.rop2 = mode;
+    }
+    // The selected logical palette (shared with the player's object table), or the default one.
+    void selectPalette(std::shared_ptr<const GdiPalette> palette) {
+        dc_.palette = std::move(palette);
+    }
+    const GdiPalette& palette() const { return dc_.palette ? *dc_.palette : defaultPalette(); }
+    QColor colorOf(QColor rgb, int paletteIndex) const;
     void setBkMode(int mode) { dc_.opaque = mode == 2; }
     void setTextAlign(unsigned align) { dc_.textAlign = align; }
     void setPolyFillMode(int mode) { dc_.winding = mode == 2; }
@@ -99,16 +96,16 @@ public:
     void arc(const QRectF& box, QPointF start, QPointF end, ArcKind kind);
     void pixel(QPointF p, QColor c);
     // Text at a logical point; advances (logical units, one per character) may be empty.
+    // With rises (ETO_PDY), each character also moves the next one up by its rise.
     void text(QPointF at, const QString& string, const std::vector<double>& advances,
-              const QRectF& opaqueBox, bool fillBox);
-    // A bitmap over a logical rectangle; a null image fills with the brush or the raster op's
-    // colour (rop: 0 copy the bitmap, 1 the brush, 2 black, 3 white).
-    void bitmap(const QRectF& target, const QImage& image, const QRectF& source);
-    void fillRect(const QRectF& box, int rop);
+              const QRectF& opaqueBox, bool fillBox, const std::vector<double>& rises = {});
+    // A bitmap's source rectangle over a logical rectangle.
+    void bitmap(const QRectF& target, const QImage& image, const QRectF& source,
+                const BlitMode& mode = {});
     // A bitmap record's picture over a logical rectangle: a negative extent mirrors it.
-    void blit(QRectF target, QImage image, QRectF source);
-    // A bitmap record without a bitmap: the raster ops that fill (PATCOPY, BLACKNESS,
-    // WHITENESS) fill the target; any other draws nothing.
+    void blit(QRectF target, QImage image, QRectF source, const BlitMode& mode = {});
+    // A bitmap record without a bitmap: its raster operation of the brush and the picture
+    // (PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, ...); one that needs a source draws nothing.
     void fillByRop(const QRectF& target, quint32 rop);
     // Selects a pen, brush or font of a player's object table; the font is also kept in
     // selectedFont (the player decodes text by its character set). Other objects select nothing.
@@ -141,6 +138,16 @@ public:
     // A region in device units filled with a brush (EMF's region records).
     void fillDeviceRegion(const QPainterPath& device, const GdiBrush& brush);
 
+    // For a player that draws through the same painter (EMF+): the painter with the device
+    // context's clip and its logical-to-image transform applied, and the mapping of the
+    // metafile's device units (the frame) onto the image.
+    QPainter& painter() {
+        apply();
+        return painter_;
+    }
+    const QTransform& deviceToImage() const { return deviceToImage_; }
+    QImage& image() { return image_; }
+
     // Clip: logical rectangles, device regions (in device units) and their modes.
     void intersectClipRect(const QRectF& box);
     void excludeClipRect(const QRectF& box);
@@ -158,6 +165,9 @@ private:
         GdiBrush brush;
         GdiFont font;
         QColor textColor = Qt::black, bkColor = Qt::white;
+        int textIndex = -1, bkIndex = -1;
+        int rop2 = 13; // R2_COPYPEN
+        std::shared_ptr<const GdiPalette> palette;
         bool opaque = true, winding = false, arcClockwise = false;
         unsigned textAlign = 0;
         double miterLimit = 10;
@@ -170,7 +180,14 @@ private:
     QTransform pageToDevice() const;
     void apply(); // the transform and clip of the DC onto the painter
     QPen pen() const;
-    QBrush qtBrush() const;
+    // A brush's colour at each image pixel: solid, hatched on the background colour (or with
+    // transparent gaps), or its pattern repeated from the image's corner.
+    PixelSource brushSource(const GdiBrush& brush) const;
+    // A path (in the units that toImage maps to image pixels) filled with a brush, or stroked
+    // with a pen, under the binary raster operation and the clip. Solid colours drawn over go to
+    // the painter; everything else is composed in pixels (metafile/PixelCompose.h).
+    void fillShape(const QPainterPath& path, const QTransform& toImage, const GdiBrush& brush);
+    void strokeShape(const QPainterPath& path, const QTransform& toImage, const QPen& pen);
     void draw(const QPainterPath& path, bool fill, bool stroke);
     void shape(const QPainterPath& path, bool fill, bool connect = false);
     void combineClip(const QPainterPath& imagePath, int mode);

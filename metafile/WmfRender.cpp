@@ -14,6 +14,8 @@
 #include <QRegion>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -38,6 +40,7 @@ enum : quint16 {
     kDeleteObject = 0x01F0,
     kCreatePatternBrush = 0x01F9,
     kSetBkColor = 0x0201,
+    kSelectPalette = 0x0234,
     kSetTextColor = 0x0209,
     kSetWindowOrg = 0x020B,
     kSetWindowExt = 0x020C,
@@ -113,8 +116,12 @@ template <typename Visit> bool walkRecords(QByteArrayView bytes, Visit&& visit) 
 struct Region {
     QPainterPath path; // logical units
 };
-struct Placeholder {}; // a palette or another object that draws nothing
-using Object = std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, Region, Placeholder>;
+struct Palette {
+    std::shared_ptr<GdiPalette> entries; // shared with the device context that selects it
+};
+struct Placeholder {}; // an object that draws nothing
+using Object =
+    std::variant<std::monostate, GdiPen, GdiBrush, GdiFont, Region, Palette, Placeholder>;
 
 class Player {
 public:
@@ -137,10 +144,13 @@ private:
               const QRectF& box, bool opaque);
     void blit(RecordReader& r, quint16 function);
     Region region(RecordReader& r);
+    void palette(RecordReader& r, quint16 function);
+    QImage dib(RecordReader& r, quint64 at, quint16 usage);
 
     GdiCanvas& c_;
     std::vector<Object> objects_;
     GdiFont font_;
+    std::shared_ptr<GdiPalette> palette_; // the selected one, which SETPALENTRIES changes
 };
 
 QPolygonF Player::points(RecordReader& r, quint64 at, quint32 count) {
@@ -222,6 +232,50 @@ Region Player::region(RecordReader& r) {
     return region;
 }
 
+// CREATEPALETTE (version, count, entries) and SETPALENTRIES (first, count, entries, into the
+// selected palette): entries of red, green, blue and flags. SELECTPALETTE (object).
+void Player::palette(RecordReader& r, quint16 function) {
+    if (function == kSelectPalette) {
+        const quint16 index = r.u16(6);
+        const Palette* found =
+            index < objects_.size() ? std::get_if<Palette>(&objects_[index]) : nullptr;
+        palette_ = found ? found->entries : nullptr;
+        c_.selectPalette(palette_);
+        return;
+    }
+    const bool create = function == kCreatePalette;
+    const quint32 first = create ? 0 : r.u16(6), count = r.u16(8);
+    if (r.bad() || !r.fitsArray(10, count, 4))
+        return;
+    std::shared_ptr<GdiPalette> entries = create ? std::make_shared<GdiPalette>() : palette_;
+    if (create)
+        add(Palette{entries});
+    if (!entries)
+        return;
+    if (entries->size() < first + count)
+        entries->resize(first + count, qRgb(0, 0, 0));
+    for (quint32 i = 0; i < count; ++i)
+        (*entries)[first + i] = r.colorRef(10 + quint64(i) * 4).rgb();
+}
+
+// A bitmap info and its bits, one after the other to the end of the record; with DIB_PAL_COLORS
+// (usage 1) its table holds indices into the selected palette.
+QImage Player::dib(RecordReader& r, quint64 at, quint16 usage) {
+    const quint32 headerSize = r.u32(at);
+    if (r.bad() || headerSize < 12 || headerSize > r.size() || !r.fits(at, headerSize))
+        return {};
+    const qsizetype colours = dibTableEntries(r.bytes(at, headerSize));
+    const bool masks = headerSize == 40 && r.u32(at + 16) == 3;
+    const quint64 entrySize = usage == 1 ? 2 : headerSize == 12 ? 3 : 4;
+    const quint64 infoSize = headerSize + (masks ? 12 : 0) + quint64(colours) * entrySize;
+    if (r.bad() || !r.fits(at, infoSize))
+        return {};
+    const QByteArrayView info = r.bytes(at, infoSize);
+    const QByteArrayView bits = r.bytes(at + infoSize, r.size() - at - infoSize);
+    return usage == 1 ? decodeDib(withPaletteColours(info, c_.palette()), bits)
+                      : decodeDib(info, bits);
+}
+
 void Player::blit(RecordReader& r, quint16 function) {
     const quint32 rop = r.u32(6);
     const quint64 words = r.size() / 2;
@@ -267,30 +321,21 @@ void Player::blit(RecordReader& r, quint16 function) {
         c_.fillByRop(target, rop);
         return;
     }
-    // The bitmap info and its bits follow one another to the end of the record.
-    const quint32 headerSize = r.u32(dibAt);
-    if (r.bad() || headerSize < 12 || headerSize > r.size())
-        return;
-    const quint64 bitCount = headerSize == 12 ? r.u16(dibAt + 10) : r.u16(dibAt + 14);
-    quint64 colours = 0;
-    if (bitCount <= 8) {
-        const quint32 used = headerSize >= 40 ? r.u32(dibAt + 32) : 0;
-        colours = used != 0 ? used : (quint64(1) << bitCount);
-    }
-    const bool masks = headerSize == 40 && r.u32(dibAt + 16) == 3;
-    const quint64 infoSize = headerSize + (masks ? 12 : 0) + colours * (headerSize == 12 ? 3 : 4);
-    if (r.bad() || !r.fits(dibAt, infoSize))
-        return;
-    QImage image =
-        decodeDib(r.bytes(dibAt, infoSize), r.bytes(dibAt + infoSize, r.size() - dibAt - infoSize));
+    const quint16 usage = function == kStretchDib    ? quint16(p(r, 2))
+                          : function == kSetDibToDev ? quint16(p(r, 0))
+                                                     : 0;
+    QImage image = dib(r, dibAt, usage);
     if (image.isNull())
         return;
+    const quint32 headerSize = r.u32(dibAt);
     if (function == kStretchDib || function == kSetDibToDev) {
         const bool bottomUp = headerSize == 12 || r.i32(dibAt + 8) > 0;
         if (bottomUp)
             source.moveTop(image.height() - source.top() - source.height());
     }
-    c_.blit(target, image, source);
+    BlitMode mode;
+    mode.rop = function == kSetDibToDev ? 0x00CC0020 : rop; // SETDIBTODEV has no operation
+    c_.blit(target, image, source, mode);
 }
 
 void Player::play(RecordReader& r, quint16 function) {
@@ -313,10 +358,10 @@ void Player::play(RecordReader& r, quint16 function) {
         c_.setTextAlign(quint16(p(r, 0)));
         break;
     case kSetBkColor:
-        c_.setBkColor(r.colorRef(6));
+        c_.setBkColor(r.colorRef(6), r.paletteIndex(6));
         break;
     case kSetTextColor:
-        c_.setTextColor(r.colorRef(6));
+        c_.setTextColor(r.colorRef(6), r.paletteIndex(6));
         break;
     case kSetWindowOrg:
         c_.setWindowOrg(pointAt(r, 0));
@@ -394,12 +439,16 @@ void Player::play(RecordReader& r, quint16 function) {
         break;
     }
     case kCreatePen: // style, width (x, y), colour
-        add(penOf(r.u16(6), p(r, 1), r.colorRef(12)));
-        break;
+    {
+        GdiPen pen = penOf(r.u16(6), p(r, 1), r.colorRef(12));
+        pen.paletteIndex = r.paletteIndex(12);
+        add(pen);
+    } break;
     case kCreateBrush: {
         GdiBrush b;
         const quint16 style = r.u16(6);
         b.color = r.colorRef(8);
+        b.paletteIndex = r.paletteIndex(8);
         if (style == 1)
             b.none = true;
         else if (style == 2)
@@ -407,19 +456,9 @@ void Player::play(RecordReader& r, quint16 function) {
         add(b);
         break;
     }
-    case kDibCreatePatternBrush: {
+    case kDibCreatePatternBrush: { // style, usage, bitmap
         GdiBrush b;
-        const quint64 at = 10;
-        const quint32 headerSize = r.u32(at);
-        if (!r.bad() && headerSize >= 12 && r.fits(at, headerSize)) {
-            const quint64 bitCount = headerSize == 12 ? r.u16(at + 10) : r.u16(at + 14);
-            const quint32 used = headerSize >= 40 ? r.u32(at + 32) : 0;
-            const quint64 colours = bitCount > 8 ? 0 : used != 0 ? used : (quint64(1) << bitCount);
-            const quint64 infoSize = headerSize + colours * (headerSize == 12 ? 3 : 4);
-            if (r.fits(at, infoSize))
-                b.pattern = decodeDib(r.bytes(at, infoSize),
-                                      r.bytes(at + infoSize, r.size() - at - infoSize));
-        }
+        b.pattern = dib(r, 10, r.u16(8));
         if (b.pattern.isNull())
             b.color = Qt::black;
         add(b);
@@ -450,6 +489,15 @@ void Player::play(RecordReader& r, quint16 function) {
         add(region(r));
         break;
     case kCreatePalette:
+    case kSetPalEntries:
+    case kSelectPalette:
+        palette(r, function);
+        break;
+    case kRealizePalette: // the logical palette is the device's: nothing to map
+        break;
+    case kSetRop2:
+        c_.setRop2(p(r, 0));
+        break;
     case kCreatePatternBrush:
         add(Placeholder{});
         break;
@@ -516,27 +564,119 @@ void Player::play(RecordReader& r, quint16 function) {
     }
 }
 
+// What the drawing records reach, in logical units: their points, corners and text positions.
+std::optional<QRectF> drawnBounds(QByteArrayView bytes) {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    const auto add = [&](double x, double y) {
+        left = any ? std::min(left, x) : x;
+        right = any ? std::max(right, x) : x;
+        top = any ? std::min(top, y) : y;
+        bottom = any ? std::max(bottom, y) : y;
+        any = true;
+    };
+    walkRecords(bytes, [&](quint16 function, qsizetype at, quint64 length) {
+        RecordReader r(bytes.data() + at, length);
+        const auto word = [&](int i) { return double(r.i16(6 + quint64(i) * 2)); };
+        // Points stored y first, x after; rectangles bottom, right, top, left.
+        const auto point = [&](int i) { add(word(i + 1), word(i)); };
+        const auto rect = [&](int i) {
+            point(i);
+            point(i + 2);
+        };
+        const auto list = [&](quint64 from, quint32 count) {
+            for (quint32 i = 0; i < count && r.fits(from + quint64(i) * 4, 4); ++i)
+                add(r.i16(from + quint64(i) * 4), r.i16(from + quint64(i) * 4 + 2));
+        };
+        switch (function) {
+        case kMoveTo:
+        case kLineTo:
+        case kExtTextOut:
+            point(0);
+            break;
+        case kSetPixel:
+            point(2);
+            break;
+        case kRectangle:
+        case kEllipse:
+        case kIntersectClipRect:
+            rect(0);
+            break;
+        case kRoundRect:
+            rect(2);
+            break;
+        case kArc:
+        case kPie:
+        case kChord:
+            rect(4);
+            break;
+        case kPolygon:
+        case kPolyline:
+            list(8, r.u16(6));
+            break;
+        case kPolyPolygon: {
+            const quint16 polys = r.u16(6);
+            quint32 total = 0;
+            for (quint32 i = 0; i < polys && r.fits(8 + quint64(i) * 2, 2); ++i)
+                total += r.u16(8 + quint64(i) * 2);
+            list(8 + quint64(polys) * 2, total);
+            break;
+        }
+        case kPatBlt: // height, width, y, x after the operation
+            add(word(5), word(4));
+            add(word(5) + word(3), word(4) + word(2));
+            break;
+        case kStretchDib:
+        case kSetDibToDev:
+            add(word(function == kStretchDib ? 10 : 8), word(function == kStretchDib ? 9 : 7));
+            add(word(function == kStretchDib ? 10 : 8) + word(function == kStretchDib ? 8 : 6),
+                word(function == kStretchDib ? 9 : 7) + word(function == kStretchDib ? 7 : 5));
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+    if (!any)
+        return std::nullopt;
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
 // The window that the picture's box shows: the placeable header's box, or else the window
-// records (the first origin and extent); a metafile with neither is drawn in its own units.
+// records (the first origin and extent), or else what the picture draws (as Windows imports a
+// metafile without either); never an empty or negative extent of its own making.
 QRectF windowOf(QByteArrayView bytes, QSize size) {
     if (bytes.size() >= 22 && u32At(bytes, 0) == kPlaceableKey) {
         const auto s16 = [&](qsizetype at) { return double(qint16(u16At(bytes, at))); };
-        const QRectF box(QPointF(s16(6), s16(8)), QPointF(s16(10), s16(12)));
-        if (box.width() != 0 && box.height() != 0)
+        const QRectF box = QRectF(QPointF(s16(6), s16(8)), QPointF(s16(10), s16(12))).normalized();
+        if (box.width() > 0 && box.height() > 0)
             return box;
     }
     QPointF org;
     QSizeF ext;
+    bool haveOrg = false, haveExt = false;
     walkRecords(bytes, [&](quint16 function, qsizetype at, quint64 length) {
         RecordReader r(bytes.data() + at, length);
-        if (function == kSetWindowOrg && org.isNull())
+        if (function == kSetWindowOrg && !haveOrg) {
             org = QPointF(r.i16(8), r.i16(6));
-        if (function == kSetWindowExt && ext.isEmpty())
+            haveOrg = !r.bad();
+        }
+        if (function == kSetWindowExt && !haveExt) {
             ext = QSizeF(r.i16(8), r.i16(6));
-        return ext.isEmpty();
+            haveExt = !r.bad() && ext.width() != 0 && ext.height() != 0;
+        }
+        return !haveExt;
     });
-    return ext.width() != 0 && ext.height() != 0 ? QRectF(org, ext)
-                                                 : QRectF(QPointF(0, 0), QSizeF(size));
+    if (haveExt)
+        return QRectF(org, ext);
+    const std::optional<QRectF> drawn = drawnBounds(bytes);
+    if (!drawn)
+        return QRectF(QPointF(0, 0), QSizeF(size));
+    if (drawn->width() > 0 && drawn->height() > 0)
+        return *drawn;
+    // A line or a point alone: a square window of one unit or more around it.
+    const double side = std::max({drawn->width(), drawn->height(), 1.0});
+    return QRectF(drawn->center() - QPointF(side / 2, side / 2), QSizeF(side, side));
 }
 
 } // namespace
