@@ -254,6 +254,34 @@ def bitmap():
     return d
 
 
+def tiles(x, y):
+    colours = [(230, 60, 50), (250, 200, 40), (60, 160, 80), (40, 90, 200), (150, 60, 170)]
+    r, g, b = colours[(x // 100 + 2 * (y // 100)) % len(colours)]
+    return (r, g, b, 255)
+
+
+def bitmap_large():
+    """A bitmap of a million pixels (a PNG, its object in pieces), turned and clipped."""
+    d = Drawing()
+    big = png(1200, 900, tiles)
+    d.objects += 1
+    image = d.objects
+    d.plus.append((w.plus_object_pieces(image, w.OBJ_IMAGE, w.png_image(1200, 900, big), 30000),
+                   b""))
+    d.op(w.save(1))
+    d.op(w.set_clip_rect((20, 15, 160, 120), 1))
+    d.op(w.translate_world(100, 75))
+    d.op(w.rotate_world(20))
+    d.op(w.draw_image(image, (0, 0, 1200, 900), (-80, -60, 160, 120)),
+         gdi_fill((128, 128, 128), w.emr_rectangle(20, 15, 180, 135)),
+         '<g clip-path="url(#frame)"><image x="-80" y="-60" width="160" height="120" '
+         'preserveAspectRatio="none" transform="translate(100 75) rotate(20)" '
+         'xlink:href="data:image/png;base64,%s"/></g>' % base64.b64encode(big).decode())
+    d.defs.append('<clipPath id="frame"><rect x="20" y="15" width="160" height="120"/></clipPath>')
+    d.op(w.restore(1))
+    return d
+
+
 def clip():
     d = Drawing()
     d.op(w.set_clip_rect((20, 20, 70, 110), 1))
@@ -338,6 +366,7 @@ DRAWINGS = {
     "plus-text": ("text", text, "both"),
     "plus-gradient": ("gradient", gradient, "both"),
     "plus-bitmap": ("bitmap", bitmap, "both"),
+    "plus-bitmap-large": ("bitmap", bitmap_large, "both"),
     "plus-clip": ("clip", clip, "both"),
     "plus-transform": ("shapes", transform, "both"),
     "plus-getdc": ("shapes", getdc, "plus"),
@@ -395,7 +424,7 @@ def main():
             big = os.path.join(references, file + ".big.png")
             subprocess.run(["rsvg-convert", "-w", str(WIDTH * 4), "-h", str(HEIGHT * 4), "-b",
                             "white", "-o", big, svg], check=True)
-            subprocess.run(["convert", big, "-resize", f"{BOX}x{BOX}!",
+            subprocess.run(["convert", big, "-resize", f"{BOX}x{BOX}!", "-strip",
                             os.path.join(references, file + ".png")], check=True)
             os.remove(big)
     update_features()
