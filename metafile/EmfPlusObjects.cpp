@@ -17,6 +17,10 @@ namespace {
 // The largest bitmap an image object may hold: beyond it the picture is not drawn from EMF+.
 constexpr qint64 kMaxImagePixels = qint64(16) << 20;
 constexpr int kMaxRegionDepth = 64;
+constexpr int kMaxRegionNodes = 256;
+// Path operations cost more than linearly in the elements: a region more complex than any
+// drawing's stands as its bounds.
+constexpr int kMaxRegionElements = 8192;
 
 bool finite(double v) {
     return std::isfinite(v) && std::abs(v) < 1e12;
@@ -331,7 +335,7 @@ QPainterPath pathOfRect(const QRectF& rect) {
 
 // One node of a region's tree and, for a combining node, its two children after it.
 std::optional<Region> regionNode(RecordReader& r, quint64& at, int depth, int& nodes) {
-    if (depth > kMaxRegionDepth || ++nodes > 4096)
+    if (depth > kMaxRegionDepth || ++nodes > kMaxRegionNodes)
         return std::nullopt;
     const quint32 type = r.u32(at);
     if (r.bad())
@@ -387,7 +391,20 @@ QColor argb(quint32 value) {
     return QColor::fromRgba(value);
 }
 
-Region combineRegions(const Region& a, const Region& b, int mode) {
+namespace {
+
+Region simpler(const Region& r) {
+    if (r.infinite || r.path.elementCount() <= kMaxRegionElements)
+        return r;
+    Region out;
+    out.path = pathOfRect(r.path.boundingRect());
+    return out;
+}
+
+} // namespace
+
+Region combineRegions(const Region& first, const Region& second, int mode) {
+    const Region a = simpler(first), b = simpler(second);
     // The infinite region as a plane far larger than any picture, where an outline is needed.
     const auto plane = [](const Region& x) {
         return x.infinite ? pathOfRect(QRectF(-1e7, -1e7, 2e7, 2e7)) : x.path;

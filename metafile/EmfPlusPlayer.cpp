@@ -24,6 +24,7 @@ constexpr double kMaxPenWidth = 10000; // QPen refuses widths from somewhere bel
 constexpr int kMaxClipElements = 8192;
 constexpr std::size_t kMaxSaved = 4096;
 constexpr int kMaxTextLines = 1000;
+constexpr quint32 kMaxTextChars = 65536;
 constexpr double kProbe = 100; // glyphs are laid out at this pixel size and scaled
 
 // A drawing whose pixels lie this far off the image is a broken or hostile one: nothing of it
@@ -589,7 +590,7 @@ bool EmfPlusPlayer::drawGlyphs(const QPainterPath& glyphs, const QBrush& brush, 
         return true;
     }
     QPainterPath shape = glyphs;
-    if (clipRect) {
+    if (clipRect && glyphs.elementCount() <= kMaxClipElements) {
         QPainterPath box;
         box.addRect(*clipRect);
         shape = glyphs.intersected(box);
@@ -612,7 +613,8 @@ bool EmfPlusPlayer::string(quint16 flags, RecordReader& r) {
         return true;
     const StringFormat format =
         get<StringFormat>(formatId) ? *get<StringFormat>(formatId) : StringFormat{};
-    QString text = decodeUtf16Text(r.bytes(28, quint64(length) * 2));
+    // No layout takes more characters than a picture shows.
+    QString text = decodeUtf16Text(r.bytes(28, quint64(std::min(length, kMaxTextChars)) * 2));
     chopTrailingZeros(text);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -702,7 +704,7 @@ bool EmfPlusPlayer::driverString(quint16 flags, RecordReader& r) {
     }
     if (!qGuiApp)
         return true;
-    const QString text = decodeUtf16Text(r.bytes(16, quint64(count) * 2));
+    const QString text = decodeUtf16Text(r.bytes(16, quint64(std::min(count, kMaxTextChars)) * 2));
     const double em = fontEm(*font);
     const QTransform toImage = matrix * worldToImage();
     const double pixels = em * std::sqrt(std::abs(toImage.determinant()));
@@ -1014,13 +1016,18 @@ EmfPlusPlayer::Outcome EmfPlusPlayer::play(quint16 type, quint16 flags, RecordRe
             inImage.addRect(QRectF(0, 0, canvas_.image().width(), canvas_.image().height()));
         else if (reasonable(t.mapRect(world.controlPointRect())))
             inImage = t.map(world);
-        else // beyond the picture: what of it lies on the picture, as far as a clip goes
-            inImage = t.map(world).intersected([&] {
-                QPainterPath frame;
-                frame.addRect(
-                    QRectF(-1, -1, canvas_.image().width() + 2, canvas_.image().height() + 2));
-                return frame;
-            }());
+        else { // beyond the picture: what of it lies on the picture, as far as a clip goes
+            QPainterPath frame;
+            frame.addRect(
+                QRectF(-1, -1, canvas_.image().width() + 2, canvas_.image().height() + 2));
+            QPainterPath mapped = t.map(world);
+            if (mapped.elementCount() > kMaxClipElements) {
+                const QRectF bounds = mapped.boundingRect();
+                mapped = QPainterPath();
+                mapped.addRect(bounds);
+            }
+            inImage = mapped.intersected(frame);
+        }
         combineClip(inImage, mode);
         return Outcome::State;
     }
