@@ -184,9 +184,8 @@ bool finiteNumber(double v) {
 
 } // namespace
 
-EmfPlusPlayer::EmfPlusPlayer(GdiCanvas& canvas, double devicePerMmX, double devicePerMmY)
-    : canvas_(canvas)
-    , devicePerMm_(devicePerMmX, devicePerMmY) {}
+EmfPlusPlayer::EmfPlusPlayer(GdiCanvas& canvas)
+    : canvas_(canvas) {}
 
 bool EmfPlusPlayer::playsEmfRecord(quint32 type) const {
     if (!playing_ || getDc_)
@@ -246,9 +245,6 @@ bool EmfPlusPlayer::header(quint16 flags, RecordReader& r) {
     const auto dpi = [](quint32 v) { return v >= 1 && v <= 100000 ? double(v) : 96.0; };
     dpiX_ = dpi(dpiX);
     dpiY_ = dpi(dpiY);
-    // A device pixel of EMF+ is 1/dpi inch; the EMF header's frame places millimetres.
-    pixelsToDevice_ =
-        QTransform::fromScale(devicePerMm_.x() * 25.4 / dpiX_, devicePerMm_.y() * 25.4 / dpiY_);
     return true;
 }
 
@@ -274,8 +270,10 @@ QTransform EmfPlusPlayer::pageTransform() const {
 }
 
 QTransform EmfPlusPlayer::worldToImage() const {
-    return state_.world * state_.container * pageTransform() * pixelsToDevice_ *
-           canvas_.deviceToImage();
+    // EMF+ device pixels are the EMF header's device units: programs place the frame in
+    // millimetres from the device's own size, whatever resolution the EMF+ header gives (which
+    // converts points, inches and millimetres to pixels).
+    return state_.world * state_.container * pageTransform() * canvas_.deviceToImage();
 }
 
 void EmfPlusPlayer::multiplyWorld(const QTransform& t, quint16 flags) {

@@ -25,8 +25,7 @@ class GdiCanvas;
 
 class EmfPlusPlayer {
 public:
-    // devicePerMm: the EMF header's device units a millimetre, which the canvas maps.
-    EmfPlusPlayer(GdiCanvas& canvas, double devicePerMmX, double devicePerMmY);
+    explicit EmfPlusPlayer(GdiCanvas& canvas);
 
     // An EMF comment record (the whole record): plays the EMF+ records it holds, if any.
     void comment(RecordReader& r);
@@ -86,8 +85,6 @@ private:
     void end();
 
     GdiCanvas& canvas_;
-    QPointF devicePerMm_;
-    QTransform pixelsToDevice_; // EMF+ device pixels to the EMF header's device units
     double dpiX_ = 96, dpiY_ = 96;
     bool seenHeader_ = false; // the first EMF+ record came and was a header
     bool playing_ = false;    // EMF+ draws this picture

@@ -229,9 +229,9 @@ bool readHeader(QByteArrayView bytes, Header& h) {
 
 class Player {
 public:
-    Player(GdiCanvas& canvas, const Header& header)
+    Player(GdiCanvas& canvas)
         : c_(canvas)
-        , plus_(canvas, header.devicePerMmX, header.devicePerMmY) {}
+        , plus_(canvas) {}
     void play(RecordReader& r, quint32 type);
 
 private:
@@ -820,7 +820,7 @@ QImage renderEmf(QByteArrayView bytes, QSize size) {
     QImage image = blankPicture(size);
     {
         GdiCanvas canvas(image, header.frame, header.devicePerMmX, header.devicePerMmY);
-        Player player(canvas, header);
+        Player player(canvas);
         walkRecords(bytes, [&](quint32 type, qsizetype at, quint32 length) {
             return playRecord(player, bytes, type, at, length);
         });
