@@ -78,17 +78,21 @@ QByteArray comment(std::initializer_list<QByteArray> records) {
     return emr(70, u32(quint32(data.size())) + data);
 }
 
-// The file: a header (100 x 100 pixels, 96 dpi), the records, an end record.
-QByteArray emf(std::initializer_list<QByteArray> records) {
+// The file: a header (100 x 100 pixels; by default a device of 96 dpi), the records, an end
+// record. The frame is the bounds in the device's millimetres.
+QByteArray emf(std::initializer_list<QByteArray> records, QSize devicePixels = {960, 960},
+               QSize deviceMm = {254, 254}) {
     QByteArray body;
     for (const QByteArray& r : records)
         body += r;
     body += emr(14, u32(0) + u32(16) + u32(20));
-    const quint32 frame = quint32(kSide * 2540 / 96);
+    const quint32 frameX = quint32(kSide * 100 * deviceMm.width() / devicePixels.width());
+    const quint32 frameY = quint32(kSide * 100 * deviceMm.height() / devicePixels.height());
     QByteArray header = u32(1) + u32(88) + u32(0) + u32(0) + u32(kSide - 1) + u32(kSide - 1) +
-                        u32(0) + u32(0) + u32(frame) + u32(frame) + u32(0x464D4520) + u32(0x10000) +
-                        u32(quint32(88 + body.size())) + u32(3) + u32(4) + u32(0) + u32(0) +
-                        u32(0) + u32(960) + u32(960) + u32(254) + u32(254);
+                        u32(0) + u32(0) + u32(frameX) + u32(frameY) + u32(0x464D4520) +
+                        u32(0x10000) + u32(quint32(88 + body.size())) + u32(3) + u32(4) + u32(0) +
+                        u32(0) + u32(0) + u32(devicePixels.width()) + u32(devicePixels.height()) +
+                        u32(deviceMm.width()) + u32(deviceMm.height());
     header.truncate(88);
     return header + body;
 }
@@ -144,6 +148,12 @@ void TestEmfPlusRecords::whichRecordsDraw_data() {
                 emfRect(leftHalf, kBlue), comment({fillRect(rightHalf, kRed)}),
                 emfRect(rightHalf, kGreen)})
         << kBlue << kRed;
+    // A device of 50 by 100 pixels a millimetre: whatever resolution the EMF+ header gives
+    // (96 dpi), its pixels are the device's.
+    QTest::newRow("EMF+ pixels are the device's, not those of the header's resolution")
+        << emf({comment({plusHeader(false), fillRect(leftHalf, kRed)})}, QSize(1000, 2000),
+               QSize(20, 20))
+        << kRed << kNone;
     QTest::newRow("EMF+ only: a record the player does not know has no fallback")
         << emf({comment({plusHeader(false)}), comment({plusRecord(0x40FE, 0, u32(0))}),
                 emfRect(leftHalf, kBlue), comment({fillRect(rightHalf, kRed)})})
