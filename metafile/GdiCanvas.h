@@ -140,7 +140,14 @@ public:
 
     // For a player that draws through the same painter (EMF+): the painter with the device
     // context's clip and its logical-to-image transform applied, and the mapping of the
-    // metafile's device units (the frame) onto the image.
+    // metafile's device units (the frame) onto the image. The painter may be given opaque solid
+    // colours only: Qt hands every other fill (translucent colours, gradients, patterns, images,
+    // composition modes) to threads of its own, which the helper's filter kills. Those go to
+    // composeFill and composeStroke, which draw them in pixels here, inside the clip.
+    void composeFill(const QPainterPath& path, const QTransform& toImage,
+                     const PixelSource& source);
+    void composeStroke(const QPainterPath& path, const QTransform& toImage, const QPen& pen,
+                       const PixelSource& source);
     QPainter& painter() {
         apply();
         return painter_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace metafile {
 
@@ -67,30 +68,55 @@ void GdiCanvas::bitmap(const QRectF& target, const QImage& image, const QRectF& 
     const QRectF inCopy((source.x() - part.x()) * kx, (source.y() - part.y()) * ky,
                         source.width() * kx, source.height() * ky);
 
-    // Each covered pixel takes the copy's pixel under its centre.
-    const QTransform back = t.inverted();
-    const auto where = [&](int x, int y) {
-        const QPointF q = back.map(QPointF(x + 0.5, y + 0.5));
-        return QPointF((q.x() - target.left()) / target.width(),
-                       (q.y() - target.top()) / target.height());
-    };
-    const int alpha = std::clamp(mode.constantAlpha, 0, 255);
-    const PixelSource sample = [&](int x, int y) {
-        const QPointF uv = where(x, y);
-        const int cx = sampleIndex(inCopy.left() + uv.x() * inCopy.width(), copy.width());
-        const int cy = sampleIndex(inCopy.top() + uv.y() * inCopy.height(), copy.height());
-        const QRgb p = reinterpret_cast<const QRgb*>(copy.constScanLine(cy))[cx];
-        if (alpha == 255)
-            return p;
-        const auto scaled = [&](int v) { return (v * alpha + 127) / 255; };
-        return qRgba(scaled(qRed(p)), scaled(qGreen(p)), scaled(qBlue(p)), scaled(qAlpha(p)));
-    };
     // Under a turn the bitmap's edges are smoothed like a shape's; otherwise they fall on whole
     // pixels, as the device places them.
     QPainterPath box;
     box.addRect(target);
     const bool turned = t.m12() != 0 || t.m21() != 0;
     const Coverage covered = fillCoverage(box, t, image_.size(), dc_.clip, turned);
+    if (covered.empty())
+        return;
+
+    // Each covered pixel takes the copy's pixel under its centre; without a turn a column of
+    // the picture takes one column of the copy, and a row one row.
+    const QTransform back = t.inverted();
+    const auto where = [&](double x, double y) {
+        const QPointF q = back.map(QPointF(x + 0.5, y + 0.5));
+        return QPointF((q.x() - target.left()) / target.width(),
+                       (q.y() - target.top()) / target.height());
+    };
+    const auto column = [&](double u) {
+        return sampleIndex(inCopy.left() + u * inCopy.width(), copy.width());
+    };
+    const auto row = [&](double v) {
+        return sampleIndex(inCopy.top() + v * inCopy.height(), copy.height());
+    };
+    std::vector<int> columns, rows;
+    if (!turned) {
+        const QRect& b = covered.box;
+        for (int x = b.left(); x <= b.right(); ++x)
+            columns.push_back(column(where(x, b.top()).x()));
+        for (int y = b.top(); y <= b.bottom(); ++y)
+            rows.push_back(row(where(b.left(), y).y()));
+    }
+    const int alpha = std::clamp(mode.constantAlpha, 0, 255);
+    const QPoint corner = covered.box.topLeft();
+    const PixelSource sample = [&](int x, int y) {
+        int cx, cy;
+        if (turned) {
+            const QPointF uv = where(x, y);
+            cx = column(uv.x());
+            cy = row(uv.y());
+        } else {
+            cx = columns[std::size_t(x - corner.x())];
+            cy = rows[std::size_t(y - corner.y())];
+        }
+        const QRgb p = reinterpret_cast<const QRgb*>(copy.constScanLine(cy))[cx];
+        if (alpha == 255)
+            return p;
+        const auto scaled = [&](int v) { return (v * alpha + 127) / 255; };
+        return qRgba(scaled(qRed(p)), scaled(qGreen(p)), scaled(qBlue(p)), scaled(qAlpha(p)));
+    };
     const quint8 code = quint8(mode.rop >> 16), background = quint8(mode.backgroundRop >> 16);
     if (code == kRopSrcCopy && mode.mask.isNull()) {
         composeOver(image_, covered, sample);

@@ -20,9 +20,11 @@ void GdiCanvas::fillShape(const QPainterPath& path, const QTransform& toImage,
                           const GdiBrush& brush) {
     if (brush.none || dc_.rop2 == kRop2Nop)
         return;
-    if (dc_.rop2 == kRop2CopyPen && brush.pattern.isNull() && brush.style == Qt::SolidPattern) {
+    const QColor solid = colorOf(brush.color, brush.paletteIndex);
+    if (dc_.rop2 == kRop2CopyPen && brush.pattern.isNull() && brush.style == Qt::SolidPattern &&
+        solid.alpha() == 255) {
         painter_.setTransform(toImage);
-        painter_.fillPath(path, colorOf(brush.color, brush.paletteIndex));
+        painter_.fillPath(path, solid);
         return;
     }
     const Coverage covered = fillCoverage(path, toImage, image_.size(), dc_.clip);
@@ -36,15 +38,29 @@ void GdiCanvas::fillShape(const QPainterPath& path, const QTransform& toImage,
 void GdiCanvas::strokeShape(const QPainterPath& path, const QTransform& toImage, const QPen& pen) {
     if (dc_.rop2 == kRop2Nop)
         return;
+    const QRgb colour = qPremultiply(pen.color().rgba());
     if (dc_.rop2 == kRop2CopyPen) {
-        painter_.setTransform(toImage);
-        painter_.strokePath(path, pen);
+        if (pen.color().alpha() == 255) {
+            painter_.setTransform(toImage);
+            painter_.strokePath(path, pen);
+        } else {
+            composeStroke(path, toImage, pen, [colour](int, int) { return colour; });
+        }
         return;
     }
-    const QRgb colour = qPremultiply(pen.color().rgba());
     composeRop(image_, strokeCoverage(path, toImage, pen, image_.size(), dc_.clip),
                {rop3OfRop2(dc_.rop2), rop3OfRop2(dc_.rop2), {}},
                [colour](int, int) { return colour; }, {});
+}
+
+void GdiCanvas::composeFill(const QPainterPath& path, const QTransform& toImage,
+                            const PixelSource& source) {
+    composeOver(image_, fillCoverage(path, toImage, image_.size(), dc_.clip), source);
+}
+
+void GdiCanvas::composeStroke(const QPainterPath& path, const QTransform& toImage, const QPen& pen,
+                              const PixelSource& source) {
+    composeOver(image_, strokeCoverage(path, toImage, pen, image_.size(), dc_.clip), source);
 }
 
 void GdiCanvas::draw(const QPainterPath& shapePath, bool fill, bool stroke) {

@@ -56,7 +56,10 @@ quint32 shownRgb(QRgb p) {
 
 // a + (b - a) * t / 255 on each channel of two premultiplied pixels.
 QRgb mix(QRgb a, QRgb b, int t) {
-    const auto one = [&](int x, int y) { return x + ((y - x) * t + 127) / 255; };
+    const auto one = [&](int x, int y) {
+        const int step = (y - x) * t;
+        return x + (step >= 0 ? step + 127 : step - 127) / 255;
+    };
     return qRgba(one(qRed(a), qRed(b)), one(qGreen(a), qGreen(b)), one(qBlue(a), qBlue(b)),
                  one(qAlpha(a), qAlpha(b)));
 }
@@ -106,6 +109,10 @@ void composeOver(QImage& image, const Coverage& coverage, const PixelSource& sou
             QRgb s = source(x, y);
             if (qAlpha(s) == 0)
                 continue;
+            if (c == 255 && qAlpha(s) == 255) {
+                line[x] = s;
+                continue;
+            }
             if (c < 255)
                 s = mix(0, s, c);
             const int keep = 255 - qAlpha(s);

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake pkg-config git
     qt6-base-dev libgl-dev
     libseccomp-dev
-    fonts-liberation2 fonts-dejavu-core
+    fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
     xvfb xauth x11-apps imagemagick dbus dbus-daemon dbus-x11
     libxcb1-dev libxcb-damage0-dev
     openbox xdotool x11-utils x11-xkb-utils wmctrl at-spi2-core python3-pyatspi orca

@@ -29,6 +29,8 @@ INKSCAPE_STILL = set()
 DPI = 200
 # Files whose references are drawn from their own SVG by scripts/make-metafile-emfplus.py.
 OWN_REFERENCES = ("emfplus-", "emfdual-")
+# Files of GDI records that neither importer draws as meant (raster operations, palettes).
+COMPUTED = "gdi-"
 A4 = (210.0, 297.0)
 
 
@@ -113,7 +115,9 @@ def main():
         for path in sorted(glob.glob(os.path.join(corpus, "generated", "*.emf")) +
                            glob.glob(os.path.join(corpus, "generated", "*.wmf"))):
             name = os.path.basename(path)
-            if name.startswith(OWN_REFERENCES):
+            # Their references are computed by scripts/make-metafile-gdi-corpus.py, or drawn
+            # from their own SVG by scripts/make-metafile-emfplus.py.
+            if name.startswith(COMPUTED) or name.startswith(OWN_REFERENCES):
                 continue
             ink, lo = os.path.join(tmp, "ink.png"), os.path.join(tmp, "lo.png")
             inkscape(path, ink, tmp)
