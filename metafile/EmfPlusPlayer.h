@@ -1,8 +1,9 @@
 #pragma once
-// The EMF+ player: plays the EMF+ records that EMF comment records carry onto the painter of the
-// EMF player's device context, with a graphics state of its own (world and page transforms,
-// clip, saved states) and its table of objects; and says which EMF records still play once a
-// file has EMF+. Its job ends at the comment records: the EMF player walks the file.
+// The EMF+ player (its drawing in EmfPlusDrawing.cpp, its text in EmfPlusText.cpp): plays the EMF+
+// records that EMF comment records carry onto the painter of the EMF player's device context, with
+// a graphics state of its own (world and page transforms, clip, saved states) and its table of
+// objects; and says which EMF records still play once a file has EMF+. Its job ends at the comment
+// records: the EMF player walks the file.
 //
 // A file that starts its EMF+ with a valid header is drawn from EMF+. Its EMF records then play
 // as GDI+ plays them: those after a GetDC record, until the next EMF+ record. A dual file's EMF
@@ -36,6 +37,9 @@ public:
 
 private:
     enum class Outcome { State, Drawn, NotDrawn };
+    // Path operations cost more than linearly in the elements: a clip more complex than any
+    // drawing's stands as its bounds.
+    static constexpr int kMaxClipElements = 8192;
     struct State {
         QTransform world;
         QTransform container; // of the containers begun: inner world units to outer ones
@@ -63,7 +67,9 @@ private:
     void save(quint32 index);
     void restore(quint32 index);
 
-    template <typename T> const T* get(quint32 id) const;
+    template <typename T> const T* get(quint32 id) const {
+        return id < objects_.size() ? std::get_if<T>(&objects_[id]) : nullptr;
+    }
     std::optional<QBrush> brushOf(quint16 flags, quint32 value, QColor* background) const;
     std::optional<QPen> penOf(const emfplus::Pen& pen, const QTransform& t) const;
 
