@@ -28,12 +28,14 @@ bool emfRecordDraws(quint32 type) {
     case 7:
     case 8:
     case 15: // SetPixel
+    case 41: // AngleArc
     case 42: // Ellipse, Rectangle, RoundRect, Arc, Chord, Pie
     case 43:
     case 44:
     case 45:
     case 46:
     case 47:
+    case 53: // ExtFloodFill
     case 54: // LineTo, ArcTo, PolyDraw
     case 55:
     case 56:
