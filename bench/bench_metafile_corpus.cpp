@@ -41,7 +41,8 @@ void BM_PainterBaseline(benchmark::State& state) {
 
 void drawFile(benchmark::State& state, QByteArray bytes, bool wmf) {
     for (auto _ : state) {
-        const QImage image = wmf ? metafile::renderWmf(bytes, kBox) : metafile::renderEmf(bytes, kBox);
+        const QImage image =
+            wmf ? metafile::renderWmf(bytes, kBox) : metafile::renderEmf(bytes, kBox);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
@@ -67,9 +68,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_PainterBaseline", BM_PainterBaseline)
         ->Unit(benchmark::kMillisecond);
     std::vector<std::string> files;
-    for (const QString& name :
-         QDir(dir).entryList({QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files,
-                             QDir::Name)) {
+    for (const QString& name : QDir(dir).entryList(
+             {QStringLiteral("*.emf"), QStringLiteral("*.wmf")}, QDir::Files, QDir::Name)) {
         QFile file(dir + QLatin1Char('/') + name);
         if (!file.open(QIODevice::ReadOnly))
             return 1;
