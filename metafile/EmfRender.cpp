@@ -1,9 +1,11 @@
 // EMF: our own player. The record frame is checked first (a header, records that lie inside the
 // file, an end record); then each record is read through a bounded reader and played on a GDI
-// device context over QPainter. Records that no producer of the corpus writes, and EMF+ records
-// (LibreOffice writes its pictures twice, once in EMF records), are skipped.
+// device context over QPainter. Records that no producer of the corpus writes are skipped. The
+// EMF+ records in comment records go to the EMF+ player (metafile/EmfPlusPlayer.h), which also
+// says which EMF records still play in a file drawn from EMF+.
 
 #include "metafile/Dib.h"
+#include "metafile/EmfPlusPlayer.h"
 #include "metafile/EmfRecords.h"
 #include "metafile/FontText.h"
 #include "metafile/GdiCanvas.h"
@@ -228,7 +230,8 @@ bool readHeader(QByteArrayView bytes, Header& h) {
 class Player {
 public:
     Player(GdiCanvas& canvas)
-        : c_(canvas) {}
+        : c_(canvas)
+        , plus_(canvas) {}
     void play(RecordReader& r, quint32 type);
 
 private:
@@ -245,6 +248,7 @@ private:
     void select(quint32 index);
 
     GdiCanvas& c_;
+    EmfPlusPlayer plus_;
     std::vector<Object> objects_;
     GdiFont font_;
 };
@@ -517,6 +521,12 @@ void Player::gradient(RecordReader& r) {
 }
 
 void Player::play(RecordReader& r, quint32 type) {
+    if (type == kComment) {
+        plus_.comment(r);
+        return;
+    }
+    if (!plus_.playsEmfRecord(type))
+        return;
     switch (type) {
     case kPolyBezier:
     case kPolyBezier16:
@@ -783,7 +793,7 @@ void Player::play(RecordReader& r, quint32 type) {
     case kGradientFill:
         gradient(r);
         break;
-    default: // comments (EMF+ among them), palettes, colour management: nothing to draw
+    default: // palettes, colour management: nothing to draw
         break;
     }
 }
@@ -792,9 +802,11 @@ void Player::play(RecordReader& r, quint32 type) {
 
 bool emfMayDrawText(QByteArrayView bytes) {
     bool text = false;
-    const bool whole = walkRecords(bytes, [&](quint32 type, qsizetype, quint32) {
+    const bool whole = walkRecords(bytes, [&](quint32 type, qsizetype at, quint32 length) {
+        RecordReader record(bytes.data() + at, length);
         text = type == kExtTextOutA || type == kExtTextOutW || type == kPolyTextOutA ||
-               type == kPolyTextOutW || type == kSmallTextOut;
+               type == kPolyTextOutW || type == kSmallTextOut ||
+               (type == kComment && EmfPlusPlayer::commentDrawsText(record));
         return !text;
     });
     return text || !whole;

@@ -214,10 +214,18 @@ def main():
                     shutil.move(os.path.join(work, f"{name}.{fmt}"),
                                 os.path.join(valid, f"{producer}-{name}.{fmt}"))
     make_broken(valid)
-    with open(os.path.join(CORPUS, "features.tsv"), "w") as f:
+    # The rows of drawings that another script writes (make-metafile-emfplus.py) are kept.
+    table = os.path.join(CORPUS, "features.tsv")
+    others = []
+    if os.path.exists(table):
+        with open(table, encoding="utf-8") as f:
+            others = [line for line in f
+                      if not line.startswith("#") and line.split("\t")[0] not in DRAWINGS]
+    with open(table, "w", encoding="utf-8") as f:
         f.write("# drawing\tfeature (the comparison test's group)\n")
         for name, (feature, _) in DRAWINGS.items():
             f.write(f"{name}\t{feature}\n")
+        f.writelines(others)
 
 
 if __name__ == "__main__":

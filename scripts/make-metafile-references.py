@@ -23,10 +23,12 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOX = 200
 # The files whose reference is LibreOffice's drawing, and those among them that still take
-# Inkscape's (see above).
+# Inkscape's (see above; none now that kelto plays EMF+).
 LIBREOFFICE_DRAWS = "lo-"
-INKSCAPE_STILL = {"lo-transparency.emf"}
+INKSCAPE_STILL = set()
 DPI = 200
+# Files whose references are drawn from their own SVG by scripts/make-metafile-emfplus.py.
+OWN_REFERENCES = ("emfplus-", "emfdual-")
 # Files of GDI records that neither importer draws as meant (raster operations, palettes).
 COMPUTED = "gdi-"
 A4 = (210.0, 297.0)
@@ -113,8 +115,9 @@ def main():
         for path in sorted(glob.glob(os.path.join(corpus, "generated", "*.emf")) +
                            glob.glob(os.path.join(corpus, "generated", "*.wmf"))):
             name = os.path.basename(path)
-            # Their references are computed by scripts/make-metafile-gdi-corpus.py.
-            if name.startswith(COMPUTED):
+            # Their references are computed by scripts/make-metafile-gdi-corpus.py, or drawn
+            # from their own SVG by scripts/make-metafile-emfplus.py.
+            if name.startswith(COMPUTED) or name.startswith(OWN_REFERENCES):
                 continue
             ink, lo = os.path.join(tmp, "ink.png"), os.path.join(tmp, "lo.png")
             inkscape(path, ink, tmp)

@@ -6,6 +6,7 @@
 // KELTO_METAFILE_OUT, when set, receives our drawings (for the side-by-side sheet).
 
 #include "metafile/MetafileRender.h"
+#include "platform/MetafileClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,8 @@ class TestMetafileCorpus : public QObject {
 private slots:
     void drawnLikeTheReference_data();
     void drawnLikeTheReference();
+    void drawnByTheHelperAsHere_data();
+    void drawnByTheHelperAsHere();
     void brokenFilesRefused_data();
     void brokenFilesRefused();
     void headerDescriptionIsNoExtension();
@@ -158,6 +161,33 @@ void TestMetafileCorpus::drawnLikeTheReference() {
     QVERIFY2(d <= limit, qPrintable(QStringLiteral("differs from the reference by %1, over %2")
                                         .arg(d, 0, 'f', 2)
                                         .arg(limit)));
+}
+
+// Every EMF of the corpus (LibreOffice's carry EMF+ records too; emfplus-* and emfdual-* are
+// made of them), drawn by the real helper under its system-call filter: its pictures are ours
+// pixel for pixel. Gradients, textures, hatches, colours that are not opaque and bitmaps under
+// clips and transforms are what the painter would hand to threads of its own, which the filter
+// forbids.
+void TestMetafileCorpus::drawnByTheHelperAsHere_data() {
+    QTest::addColumn<QString>("file");
+    const QString dir = corpusDir() + QLatin1String("/generated");
+    const QStringList files =
+        QDir(dir).entryList({QStringLiteral("*.emf")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QSKIP("this corpus has no EMF files");
+    for (const QString& name : files)
+        QTest::newRow(qPrintable(name)) << dir + QLatin1Char('/') + name;
+}
+
+void TestMetafileCorpus::drawnByTheHelperAsHere() {
+    QFETCH(QString, file);
+    const QByteArray bytes = readFile(file);
+    const QImage here = metafile::renderEmf(bytes, QSize(kBox, kBox));
+    QVERIFY(!here.isNull());
+    const QImage helper = platform::renderMetafile(bytes, "emf", QSize(kBox, kBox));
+    QVERIFY2(!helper.isNull(), "the helper drew nothing: refused, killed or out of time");
+    QCOMPARE(helper.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             here.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestMetafileCorpus::brokenFilesRefused_data() {
