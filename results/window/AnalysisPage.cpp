@@ -45,7 +45,7 @@ AnalysisPage::AnalysisPage(const journal::LiveJournal& journal, const TestLibrar
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(QuestionsModel::Text,
                                                       QHeaderView::Interactive);
-    m_table->horizontalHeader()->resizeSection(QuestionsModel::Text, 220);
+    m_table->horizontalHeader()->resizeSection(QuestionsModel::Text, 160);
     m_table->horizontalHeader()->setStretchLastSection(false);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
@@ -58,6 +58,8 @@ AnalysisPage::AnalysisPage(const journal::LiveJournal& journal, const TestLibrar
     setTabOrder(m_tests, m_table);
     connect(m_tests, &QComboBox::currentIndexChanged, this, &AnalysisPage::showTest);
     refresh();
+    // A view chosen from the menu gives the keyboard to what it is for.
+    setFocusProxy(m_tests);
 }
 
 void AnalysisPage::refresh() {

@@ -128,6 +128,8 @@ AttemptsPage::AttemptsPage(const journal::LiveJournal& journal, const TestLibrar
             });
     connect(&journal, &journal::LiveJournal::opened, this, &AttemptsPage::refreshChoices);
     showDetail();
+    // A view chosen from the menu gives the keyboard to what it is for.
+    setFocusProxy(m_table);
 }
 
 void AttemptsPage::refreshChoices() {

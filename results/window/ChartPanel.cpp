@@ -104,7 +104,9 @@ void ChartPanel::showLine(const std::vector<std::pair<std::int64_t, double>>& po
     chart->addSeries(dots);
     auto* axisX = new QDateTimeAxis;
     axisX->setFormat(QStringLiteral("dd.MM.yy"));
-    if (!points.empty()) {
+    if (points.empty()) {
+        axisX->setLabelsVisible(false);
+    } else {
         const qint64 first = points.front().first * 1000, last = points.back().first * 1000;
         const qint64 pad = std::max<qint64>((last - first) / 20, 3600 * 1000);
         axisX->setRange(QDateTime::fromMSecsSinceEpoch(first - pad),

@@ -41,6 +41,8 @@ LearnerPage::LearnerPage(const journal::LiveJournal& journal, QWidget* parent)
     layout->addWidget(splitter, 1);
     connect(m_learners, &QComboBox::currentIndexChanged, this, &LearnerPage::showLearner);
     refresh();
+    // A view chosen from the menu gives the keyboard to what it is for.
+    setFocusProxy(m_learners);
 }
 
 void LearnerPage::refresh() {

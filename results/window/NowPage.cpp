@@ -24,6 +24,8 @@ NowPage::NowPage(const journal::LiveJournal& journal, QWidget* parent)
     m_table->setModel(m_model);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(m_table, 1);
+    // A view chosen from the menu gives the keyboard to what it is for.
+    setFocusProxy(m_table);
 }
 
 } // namespace results

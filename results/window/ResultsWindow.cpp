@@ -76,6 +76,16 @@ void ResultsWindow::buildMenus() {
                     &ResultsWindow::exportPdf);
     file->addSeparator();
     file->addAction(QStringLiteral("&Выход"), QKeySequence::Quit, this, &QWidget::close);
+    // The views by Ctrl+1..4 as well: the letters of the tabs' mnemonics are Cyrillic and need
+    // the Russian layout.
+    QMenu* views = menuBar()->addMenu(QStringLiteral("&Вид"));
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        QAction* action = views->addAction(m_tabs->tabText(i).remove(u'&'), this, [this, i] {
+            m_tabs->setCurrentIndex(i);
+            m_tabs->currentWidget()->setFocus(Qt::ShortcutFocusReason);
+        });
+        action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+    }
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->addAction(QStringLiteral("&О программе"), this, [this] {
         QMessageBox::about(this, QStringLiteral("О программе"),

@@ -125,6 +125,23 @@ inline Attempt makeAttempt(std::mt19937_64& random, const Test& test, const QStr
     return a;
 }
 
+// Makes the attempt's answer to a question the given option, and its finish agree.
+inline void forceAnswer(Attempt& a, int question, int chosen) {
+    int right = 0;
+    for (auto& answer : a.answers) {
+        if (answer.question == question) {
+            answer.chosen = chosen;
+            answer.correct = chosen == answer.right;
+        }
+        right += answer.correct;
+    }
+    if (a.finish) {
+        a.finish->correct = right;
+        a.finish->percent = percentOf(right, a.start.count);
+        a.finish->grade = gradeOf(a.finish->percent);
+    }
+}
+
 inline QString fileNameOf(const Attempt& a) {
     return a.start.host + u'-' + a.start.user + QStringLiteral(".jsonl");
 }
