@@ -144,6 +144,8 @@ void ResultsWindow::showSummary(const QString& problem) {
     if (m_status->text() == text)
         return;
     m_status->setText(text);
+    // Named «Состояние» for the screen reader, which reads what it says as its description.
+    m_status->setAccessibleDescription(text);
     QStringList tip;
     for (const journal::ReadWarning& w : m_journal.store().warnings())
         tip << w.text();
