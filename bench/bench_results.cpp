@@ -161,37 +161,48 @@ int live(const QString& folder, int times) {
         return 1;
     journal.follow();
     QAbstractItemModel* now = window.nowPage()->table()->model();
-    std::mt19937_64 random(9);
+    // New attempts every run: a repeat of an earlier run's record would rightly be dropped.
+    std::mt19937_64 random(std::uint64_t(QDateTime::currentMSecsSinceEpoch()));
     const sample::Test test{QStringLiteral("Тест по теме 1"), QStringLiteral("tema1.klt"),
                             QString(64, u'a'), QStringLiteral("1234123412")};
-    std::vector<double> delays;
+    std::vector<double> delays, fromWrite;
     for (int i = 0; i < times; ++i) {
+        // Half the records go to a machine's file, half start a file of a new machine.
+        const int machine = i % 2 ? i % kMachines + 1 : kMachines + 1 + i;
         const int rowsBefore = now->rowCount();
         const sample::Attempt a = sample::makeAttempt(
-            random, test, QStringLiteral("pc%1").arg(i % kMachines + 1, 2, 10, QChar(u'0')),
-            QStringLiteral("ucenik%1").arg(i % kMachines + 1, 2, 10, QChar(u'0')),
-            QStringLiteral("Ученик"), {}, QDateTime::currentSecsSinceEpoch(), 180, 1, 0);
+            random, test, QStringLiteral("pc%1").arg(machine, 2, 10, QChar(u'0')),
+            QStringLiteral("ucenik%1").arg(machine, 2, 10, QChar(u'0')), QStringLiteral("Ученик"),
+            {}, QDateTime::currentSecsSinceEpoch(), 180, 1, 0);
         noticed = -1;
         qint64 shown = -1;
         QMetaObject::Connection c = QObject::connect(now, &QAbstractItemModel::modelReset, [&] {
             if (shown < 0 && now->rowCount() > rowsBefore)
                 shown = clock.nsecsElapsed();
         });
-        sample::append(
-            folder,
-            QStringLiteral("pc%1-ucenik%1.jsonl").arg(i % kMachines + 1, 2, 10, QChar(u'0')),
-            journal::toJsonLine(a.start) + '\n');
+        const qint64 written = clock.nsecsElapsed();
+        sample::append(folder,
+                       QStringLiteral("pc%1-ucenik%1.jsonl").arg(machine, 2, 10, QChar(u'0')),
+                       journal::toJsonLine(a.start) + '\n');
         QElapsedTimer wait;
         wait.start();
         while (shown < 0 && wait.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         QObject::disconnect(c);
-        if (shown < 0 || noticed < 0)
+        if (shown < 0 || noticed < 0) {
+            std::fprintf(stderr, "record %d: %s (%llu attempts, %d rows)\n", i,
+                         shown < 0 ? "never shown" : "no notice",
+                         (unsigned long long)journal.store().knownAttempts(), now->rowCount());
             return 1;
+        }
         delays.push_back(double(shown - noticed) / 1e6);
+        fromWrite.push_back(double(shown - written) / 1e6);
     }
     std::sort(delays.begin(), delays.end());
-    std::printf("%.3f %.3f\n", delays[delays.size() / 2], delays.back());
+    std::sort(fromWrite.begin(), fromWrite.end());
+    // From the watcher's notice (median, worst), and from the write (median, worst), in ms.
+    std::printf("%.3f %.3f %.3f %.3f\n", delays[delays.size() / 2], delays.back(),
+                fromWrite[fromWrite.size() / 2], fromWrite.back());
     return 0;
 }
 
