@@ -13,19 +13,22 @@ namespace {
 
 // How many of the first lines the file already ends with: a sending cut short after its append
 // and before the spool let go of the lines (the program killed, the power gone) is not
-// appended twice.
-size_t alreadyAtTheEnd(const QByteArray& content, const std::vector<QByteArray>& lines) {
-    if (content.size() < 2 || !content.endsWith('\n'))
+// appended twice. A torn last piece (killed in the middle of the append) is passed over: the
+// lines before it count, and it stays a broken line of its own that readers skip.
+size_t alreadyAtTheEnd(const QByteArray& tail, const std::vector<QByteArray>& lines) {
+    const qsizetype lastEnd = tail.lastIndexOf('\n');
+    if (lastEnd < 0)
         return 0;
-    const qsizetype lastStart = content.lastIndexOf('\n', content.size() - 2) + 1;
-    const QByteArrayView lastLine(content.constData() + lastStart, content.size() - 1 - lastStart);
+    const QByteArrayView whole(tail.constData(), lastEnd + 1);
+    const qsizetype lastStart = lastEnd == 0 ? 0 : tail.lastIndexOf('\n', lastEnd - 1) + 1;
+    const QByteArrayView lastLine(tail.constData() + lastStart, lastEnd - lastStart);
     for (size_t k = lines.size(); k > 0; --k) {
         if (lines[k - 1] != lastLine)
             continue;
         QByteArray expected;
         for (size_t i = 0; i < k; ++i)
             expected += lines[i] + '\n';
-        if (content.endsWith(expected))
+        if (whole.endsWith(expected))
             return k;
     }
     return 0;
@@ -74,9 +77,10 @@ bool FolderDestination::deliver(const std::vector<QByteArray>& lines, QString& e
     const Fd fd = openLocked(path, shared ? 0640 : 0600, error);
     if (!fd.valid())
         return false;
-    qsizetype batchBytes = 1;
+    // Enough of the end to hold the batch once more and a torn piece after it.
+    qsizetype batchBytes = 4096;
     for (const QByteArray& line : lines)
-        batchBytes += line.size() + 1;
+        batchBytes += 2 * (line.size() + 1);
     QByteArray content;
     if (!readTail(fd.get(), path, batchBytes, content, error))
         return false;
