@@ -29,7 +29,8 @@ ChartPanel::ChartPanel(const QString& name, QWidget* parent)
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_text->setFocusPolicy(Qt::StrongFocus);
-    m_text->setAccessibleName(name + QStringLiteral(": числа"));
+    // No accessible name of its own: the screen reader then reads the label's text, which says
+    // what the numbers are and gives them.
     layout->addWidget(m_view, 1);
     layout->addWidget(m_text);
     fresh();
@@ -47,13 +48,18 @@ QChart* ChartPanel::fresh() {
 }
 
 void ChartPanel::setText(const QString& alternative) {
-    m_text->setText(alternative);
-    m_text->setAccessibleDescription(alternative);
+    m_alternative = alternative;
+    m_text->setText(alternative.isEmpty() ? QString()
+                                          : m_name + QStringLiteral(": ") + alternative);
     m_view->setAccessibleDescription(alternative);
 }
 
+QWidget* ChartPanel::textLabel() const {
+    return m_text;
+}
+
 QString ChartPanel::text() const {
-    return m_text->text();
+    return m_alternative;
 }
 
 void ChartPanel::showBars(const QStringList& labels, const std::vector<double>& values, double top,
