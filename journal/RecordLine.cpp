@@ -1,0 +1,452 @@
+#include "journal/RecordLine.h"
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace journal {
+namespace {
+
+using simdjson::ondemand::value;
+
+// Bounds that no record of ours exceeds; beyond them a field is a stranger's.
+constexpr int kMaxCount = 1000;
+constexpr size_t kMaxText = 4096;
+
+bool isHex(std::string_view text, size_t length) {
+    if (text.size() != length)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+// Which fields a record has set, one bit each.
+enum Field : unsigned {
+    fAttempt = 1u << 0,
+    fTime = 1u << 1,
+    fHost = 1u << 2,
+    fUser = 1u << 3,
+    fLearner = 1u << 4,
+    fClass = 1u << 5,
+    fFile = 1u << 6,
+    fTitle = 1u << 7,
+    fSha = 1u << 8,
+    fCount = 1u << 9,
+    fOrder = 1u << 10,
+    fKey = 1u << 11,
+    fPosition = 1u << 12,
+    fQuestion = 1u << 13,
+    fChosen = 1u << 14,
+    fRight = 1u << 15,
+    fCorrect = 1u << 16,
+    fSeconds = 1u << 17,
+    fPercent = 1u << 18,
+    fGrade = 1u << 19,
+    fClock = 1u << 20,
+};
+
+constexpr unsigned kStartFields = fAttempt | fTime | fHost | fUser | fLearner | fClass | fFile |
+                                  fTitle | fSha | fCount | fOrder | fKey;
+constexpr unsigned kAnswerFields =
+    fAttempt | fTime | fPosition | fQuestion | fChosen | fRight | fCorrect | fSeconds;
+constexpr unsigned kFinishFields = fAttempt | fTime | fCorrect | fPercent | fGrade | fClock;
+
+bool readText(value v, std::string_view& out) {
+    if (v.get_string().get(out) != simdjson::SUCCESS)
+        return false;
+    return out.size() <= kMaxText;
+}
+
+bool readInt(value v, std::int64_t& out) {
+    return v.get_int64().get(out) == simdjson::SUCCESS;
+}
+
+bool inRange(std::int64_t v, std::int64_t low, std::int64_t high) {
+    return v >= low && v <= high;
+}
+
+bool parseClock(std::string_view text, int& seconds) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':')
+        return false;
+    int parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const char a = text[i * 3], b = text[i * 3 + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9')
+            return false;
+        parts[i] = (a - '0') * 10 + (b - '0');
+    }
+    if (parts[1] > 59 || parts[2] > 59)
+        return false;
+    seconds = parts[0] * 3600 + parts[1] * 60 + parts[2];
+    return true;
+}
+
+// The value of each byte as a hex digit; 16 for a byte that is none.
+struct HexDigits {
+    std::uint8_t value[256];
+    constexpr HexDigits()
+        : value{} {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9'   ? std::uint8_t(c - '0')
+                       : c >= 'a' && c <= 'f' ? std::uint8_t(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? std::uint8_t(c - 'A' + 10)
+                                              : 16;
+    }
+};
+constexpr HexDigits kHex;
+
+bool hexValue(std::string_view hex, std::uint64_t& value) {
+    value = 0;
+    unsigned bad = 0;
+    for (const char c : hex) {
+        const std::uint8_t digit = kHex.value[static_cast<unsigned char>(c)];
+        bad |= digit & 16;
+        value = value << 4 | (digit & 15);
+    }
+    return bad == 0;
+}
+
+// The field a key names, told apart by its length and first letter before it is compared.
+enum class Name {
+    Other,
+    N_v,
+    N_type,
+    N_attempt,
+    N_time,
+    N_host,
+    N_user,
+    N_learner,
+    N_class,
+    N_file,
+    N_title,
+    N_sha256,
+    N_key,
+    N_clock,
+    N_count,
+    N_position,
+    N_question,
+    N_chosen,
+    N_right,
+    N_percent,
+    N_grade,
+    N_correct,
+    N_seconds,
+    N_order
+};
+
+Name nameOf(std::string_view key) {
+    auto is = [&](std::string_view name, Name id) { return key == name ? id : Name::Other; };
+    if (key.empty())
+        return Name::Other;
+    switch (key.size() * 256 + static_cast<unsigned char>(key[0])) {
+    case 1 * 256 + 'v':
+        return is("v", Name::N_v);
+    case 3 * 256 + 'k':
+        return is("key", Name::N_key);
+    case 4 * 256 + 'f':
+        return is("file", Name::N_file);
+    case 4 * 256 + 'h':
+        return is("host", Name::N_host);
+    case 4 * 256 + 't':
+        if (key == "type")
+            return Name::N_type;
+        return is("time", Name::N_time);
+    case 4 * 256 + 'u':
+        return is("user", Name::N_user);
+    case 5 * 256 + 'c':
+        if (key == "class")
+            return Name::N_class;
+        if (key == "clock")
+            return Name::N_clock;
+        return is("count", Name::N_count);
+    case 5 * 256 + 'g':
+        return is("grade", Name::N_grade);
+    case 5 * 256 + 'o':
+        return is("order", Name::N_order);
+    case 5 * 256 + 'r':
+        return is("right", Name::N_right);
+    case 5 * 256 + 't':
+        return is("title", Name::N_title);
+    case 6 * 256 + 'c':
+        return is("chosen", Name::N_chosen);
+    case 6 * 256 + 's':
+        return is("sha256", Name::N_sha256);
+    case 7 * 256 + 'a':
+        return is("attempt", Name::N_attempt);
+    case 7 * 256 + 'c':
+        return is("correct", Name::N_correct);
+    case 7 * 256 + 'l':
+        return is("learner", Name::N_learner);
+    case 7 * 256 + 'p':
+        return is("percent", Name::N_percent);
+    case 7 * 256 + 's':
+        return is("seconds", Name::N_seconds);
+    case 8 * 256 + 'p':
+        return is("position", Name::N_position);
+    case 8 * 256 + 'q':
+        return is("question", Name::N_question);
+    default:
+        return Name::Other;
+    }
+}
+
+} // namespace
+
+bool parseAttemptKey(std::string_view hex, AttemptKey& key) {
+    return hex.size() == 32 &&
+           hexValue(hex.substr(0, 16), key.high) & hexValue(hex.substr(16, 16), key.low);
+}
+
+struct RecordLineParser::Impl {
+    simdjson::ondemand::parser parser{kMaxRecordLine};
+    std::string copy;
+};
+
+size_t parserPadding() {
+    return simdjson::SIMDJSON_PADDING;
+}
+
+RecordLineParser::RecordLineParser()
+    : m_impl(std::make_unique<Impl>()) {}
+RecordLineParser::~RecordLineParser() = default;
+
+LineVerdict RecordLineParser::parse(std::string_view line, RecordFields& fields) {
+    if (line.size() > kMaxRecordLine)
+        return LineVerdict::Torn;
+    m_impl->copy.assign(line);
+    m_impl->copy.append(parserPadding(), '\0');
+    return parse(std::string_view(m_impl->copy.data(), line.size()), m_impl->copy.size(), fields);
+}
+
+LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, RecordFields& fields) {
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (line.size() > kMaxRecordLine)
+        return LineVerdict::Torn;
+    if (capacity < line.size() + parserPadding())
+        return parse(line, fields);
+    simdjson::ondemand::document doc;
+    if (m_impl->parser.iterate(simdjson::padded_string_view(line.data(), line.size(), capacity))
+            .get(doc) != simdjson::SUCCESS)
+        return LineVerdict::Torn;
+    simdjson::ondemand::object object;
+    if (doc.get_object().get(object) != simdjson::SUCCESS)
+        return LineVerdict::Torn;
+
+    // Every field is visited once, in whatever order the line has them; a field of the wrong
+    // type only marks the record bad, so that the whole line is still read through and a torn
+    // line is told from a strange one.
+    unsigned seen = 0;
+    bool bad = false, haveVersion = false;
+    std::int64_t version = 0;
+    std::string_view type;
+    fields.order.clear();
+    fields.correctCount = -2; // not seen yet
+    for (auto field : object) {
+        std::string_view name;
+        if (field.unescaped_key().get(name) != simdjson::SUCCESS)
+            return LineVerdict::Torn;
+        value v;
+        if (field.value().get(v) != simdjson::SUCCESS)
+            return LineVerdict::Torn;
+        std::int64_t number = 0;
+        auto text = [&](unsigned bit, std::string_view& out) {
+            seen |= bit;
+            bad |= !readText(v, out);
+        };
+        auto integer = [&](unsigned bit, int& out, std::int64_t low, std::int64_t high) {
+            seen |= bit;
+            if (readInt(v, number) && inRange(number, low, high))
+                out = int(number);
+            else
+                bad = true;
+        };
+        switch (nameOf(name)) {
+        case Name::N_v:
+            haveVersion = readInt(v, version);
+            break;
+        case Name::N_type:
+            bad |= v.get_string().get(type) != simdjson::SUCCESS;
+            break;
+        case Name::N_attempt:
+            text(fAttempt, fields.attempt);
+            break;
+        case Name::N_time:
+            text(fTime, fields.timeText);
+            break;
+        case Name::N_host:
+            text(fHost, fields.host);
+            break;
+        case Name::N_user:
+            text(fUser, fields.user);
+            break;
+        case Name::N_learner:
+            text(fLearner, fields.learner);
+            break;
+        case Name::N_class:
+            text(fClass, fields.group);
+            break;
+        case Name::N_file:
+            text(fFile, fields.file);
+            break;
+        case Name::N_title:
+            text(fTitle, fields.title);
+            break;
+        case Name::N_sha256:
+            text(fSha, fields.sha256);
+            break;
+        case Name::N_key:
+            text(fKey, fields.key);
+            break;
+        case Name::N_clock:
+            text(fClock, fields.clock);
+            break;
+        case Name::N_count:
+            integer(fCount, fields.count, 1, kMaxCount);
+            break;
+        case Name::N_position:
+            integer(fPosition, fields.position, 1, kMaxCount);
+            break;
+        case Name::N_question:
+            integer(fQuestion, fields.question, 1, kMaxCount);
+            break;
+        case Name::N_chosen:
+            integer(fChosen, fields.chosen, 0, 9);
+            break;
+        case Name::N_right:
+            integer(fRight, fields.right, 0, 9);
+            break;
+        case Name::N_percent:
+            integer(fPercent, fields.percent, 0, 100);
+            break;
+        case Name::N_grade:
+            integer(fGrade, fields.grade, 0, 5);
+            break;
+        case Name::N_correct: {
+            // A boolean in an answer, a count in a finish; the type decides below.
+            seen |= fCorrect;
+            bool flag = false;
+            if (v.get_bool().get(flag) == simdjson::SUCCESS) {
+                fields.correct = flag;
+                fields.correctCount = -1;
+            } else if (readInt(v, number) && inRange(number, 0, kMaxCount)) {
+                fields.correctCount = int(number);
+            } else {
+                bad = true;
+            }
+            break;
+        }
+        case Name::N_seconds: {
+            seen |= fSeconds;
+            double s = 0;
+            if (v.get_double().get(s) == simdjson::SUCCESS && std::isfinite(s) && s >= 0)
+                fields.seconds = s;
+            else
+                bad = true;
+            break;
+        }
+        case Name::N_order: {
+            seen |= fOrder;
+            simdjson::ondemand::array array;
+            if (v.get_array().get(array) != simdjson::SUCCESS) {
+                bad = true;
+                continue;
+            }
+            for (auto element : array) {
+                std::int64_t q = 0;
+                if (element.get_int64().get(q) != simdjson::SUCCESS || !inRange(q, 1, kMaxCount) ||
+                    fields.order.size() >= size_t(kMaxCount)) {
+                    bad = true;
+                    break;
+                }
+                fields.order.push_back(int(q));
+            }
+            break;
+        }
+        case Name::Other:
+            break;
+        }
+        // Fields of later versions are skipped unread.
+    }
+    // Anything after the object's end makes the line no record.
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) == simdjson::SUCCESS)
+        return LineVerdict::Torn;
+    if (!haveVersion || version < 1)
+        return LineVerdict::Invalid;
+    if (version > kRecordVersion)
+        return LineVerdict::Newer;
+    if (bad || !parseAttemptKey(fields.attempt, fields.attemptKey))
+        return LineVerdict::Invalid;
+
+    unsigned needed = 0;
+    if (type == "start") {
+        fields.kind = RecordKind::Start;
+        needed = kStartFields;
+    } else if (type == "answer") {
+        fields.kind = RecordKind::Answer;
+        needed = kAnswerFields;
+    } else if (type == "finish") {
+        fields.kind = RecordKind::Finish;
+        needed = kFinishFields;
+    } else {
+        return LineVerdict::Invalid;
+    }
+    if ((seen & needed) != needed)
+        return LineVerdict::Invalid;
+    const auto time = parseRecordTime(fields.timeText);
+    if (!time)
+        return LineVerdict::Invalid;
+    fields.time = *time;
+    switch (fields.kind) {
+    case RecordKind::Start:
+        if (!isHex(fields.sha256, 64) || fields.order.size() != size_t(fields.count) ||
+            fields.key.size() != size_t(fields.count))
+            return LineVerdict::Invalid;
+        for (const char c : fields.key)
+            if (c < '0' || c > '9')
+                return LineVerdict::Invalid;
+        break;
+    case RecordKind::Answer:
+        if (fields.correctCount != -1)
+            return LineVerdict::Invalid;
+        break;
+    case RecordKind::Finish:
+        if (fields.correctCount < 0 || !parseClock(fields.clock, fields.clockSeconds))
+            return LineVerdict::Invalid;
+        break;
+    }
+    return LineVerdict::Accepted;
+}
+
+Record toRecord(const RecordFields& f) {
+    auto text = [](std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); };
+    switch (f.kind) {
+    case RecordKind::Start:
+        return StartRecord{text(f.attempt), text(f.timeText), text(f.host), text(f.user),
+                           text(f.learner), text(f.group),    text(f.file), text(f.title),
+                           text(f.sha256),  f.count,          f.order,      text(f.key)};
+    case RecordKind::Answer:
+        return AnswerRecord{text(f.attempt), text(f.timeText), f.position, f.question,
+                            f.chosen,        f.right,          f.correct,  f.seconds};
+    case RecordKind::Finish:
+        break;
+    }
+    return FinishRecord{text(f.attempt), text(f.timeText), f.correctCount,
+                        f.percent,       f.grade,          text(f.clock)};
+}
+
+LineVerdict parseRecordLine(std::string_view line, Record& record) {
+    thread_local RecordLineParser parser;
+    RecordFields fields;
+    const LineVerdict verdict = parser.parse(line, fields);
+    if (verdict == LineVerdict::Accepted)
+        record = toRecord(fields);
+    return verdict;
+}
+
+} // namespace journal
