@@ -9,6 +9,8 @@
 #include "results/report/PdfReport.h"
 #include "results/window/ResultsWindow.h"
 
+#include "platform/QtTranslation.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -105,6 +107,8 @@ int main(int argc, char** argv) {
         break;
     }
     QApplication app(argc, argv);
+    // Qt's own texts (dialogs, buttons, context menus) in Russian, as in the learner's program.
+    platform::installQtRussian(app);
     QApplication::setApplicationName(QStringLiteral("kelto-results"));
     QApplication::setApplicationVersion(QStringLiteral(KELTO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(KELTO_RESULTS_APP_ID));
