@@ -97,13 +97,18 @@ void writeSpool(const std::shared_ptr<Shared>& held) {
     yieldToWindows();
     std::unique_lock lock(shared.mutex);
     for (;;) {
-        shared.queued.wait(lock, [&] { return !shared.queue.empty() || shared.stopping; });
-        if (shared.queue.empty())
-            break;
-        // A moment's wait, so that the window that made the record has drawn what follows it
-        // before the disk work begins, and records that come together are written together.
-        shared.queued.wait_for(lock, kGatherTime,
-                               [&] { return shared.stopping || shared.flushWanted > 0; });
+        // The windows' thread does not wake this one for a record: a thread woken by it may take
+        // its processor at once, in the middle of the Continue that made the record. The writer
+        // looks for records every kGatherTime instead, and those that came together are written
+        // together; a caller that waits for the spool, and the end, wake it.
+        shared.queued.wait_for(lock, kGatherTime, [&] {
+            return shared.stopping || (shared.flushWanted > 0 && !shared.queue.empty());
+        });
+        if (shared.queue.empty()) {
+            if (shared.stopping)
+                break;
+            continue;
+        }
         std::vector<QByteArray> lines(shared.queue.begin(), shared.queue.end());
         shared.queue.clear();
         lock.unlock();
@@ -252,7 +257,6 @@ void Journal::add(const Record& record) {
         return;
     m_shared->queue.push_back(std::move(line));
     ++m_shared->added;
-    m_shared->queued.notify_one();
 }
 
 bool Journal::waitSpooled(std::chrono::milliseconds limit) {
