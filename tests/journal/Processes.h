@@ -82,6 +82,15 @@ inline bool waitForLine(QProcess& process, const QByteArray& text, QByteArray& s
     return false;
 }
 
+// Whether this machine lets the test make namespaces of these kinds (unshare's options): a
+// container may forbid it even to root.
+inline bool canUnshare(const QStringList& kinds) {
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), kinds + QStringList{QStringLiteral("true")});
+    return probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+}
+
 inline void kill9(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;

@@ -86,6 +86,8 @@ private slots:
             testfiles::writeFile(folder, "not a folder");
         } else if (kind == u"readonly") {
             QVERIFY(QDir().mkpath(folder));
+            if (::root() && !canUnshare({QStringLiteral("-m")}))
+                QSKIP("root, and no mount namespace for a read-only mount here");
             if (::root())
                 wrapper = inMountNamespace(folder,
                                            QStringLiteral("mount --bind \"$0\" \"$0\" && mount -o "
@@ -95,6 +97,8 @@ private slots:
         } else if (kind == u"full") {
             if (!::root())
                 QSKIP("a small tmpfs needs root (CI runs as root)");
+            if (!canUnshare({QStringLiteral("-m")}))
+                QSKIP("no mount namespace for a small tmpfs here");
             QVERIFY(QDir().mkpath(folder));
             // The tmpfs filled up before the journal comes.
             wrapper = inMountNamespace(

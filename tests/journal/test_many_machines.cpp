@@ -63,6 +63,8 @@ private slots:
     void thirtyMachinesOnOneFolder() {
         if (::geteuid() != 0)
             QSKIP("a host name of each program's own (unshare --uts) needs root; CI runs as root");
+        if (!canUnshare({QStringLiteral("--uts")}))
+            QSKIP("this machine allows no UTS namespace (unshare --uts), even to root");
         const QString shared = m_dir.path() + QStringLiteral("/share");
         const QString tests = m_dir.path() + QStringLiteral("/lab");
         QVERIFY(QDir().mkpath(shared));
