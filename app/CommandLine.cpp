@@ -170,7 +170,7 @@ StartRequest parseCommandLine(const std::vector<std::string>& args) {
             std::string folder;
             if (arg == "--journal") {
                 if (i + 1 == args.size() || args[i + 1].empty()) {
-                    request.error = "--journal needs a folder (kelto --help)";
+                    request.error = "--journal: укажите папку журнала (kelto --help)";
                     return request;
                 }
                 folder = args[++i];

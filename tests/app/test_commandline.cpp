@@ -194,16 +194,17 @@ private slots:
             << QStringList{"--journal-status", "$ROOT/tests"} << "-"
             << "-" << true << "$ROOT/tests"
             << "";
-        QTest::newRow("--journal without a folder") << QStringList{"--journal"} << "-"
-                                                    << "-" << false << ""
-                                                    << "--journal needs a folder (kelto --help)";
+        QTest::newRow("--journal without a folder")
+            << QStringList{"--journal"} << "-"
+            << "-" << false << ""
+            << "--journal: укажите папку журнала (kelto --help)";
         QTest::newRow("--journal with an empty folder")
             << QStringList{"--journal", ""} << "-"
             << "-" << false << ""
-            << "--journal needs a folder (kelto --help)";
+            << "--journal: укажите папку журнала (kelto --help)";
         QTest::newRow("after --, a name") << QStringList{"--", "--journal"} << "-"
                                           << "-" << false << ""
-                                          << "--journal: no such folder or test file";
+                                          << "--journal: нет такой папки или файла теста";
     }
 
     void journalOptions() {
