@@ -1,0 +1,80 @@
+#include "journal/ServerDestination.h"
+
+#include "journal/ServerBatch.h"
+#include "journal/ServerConnection.h"
+
+namespace journal {
+namespace {
+
+constexpr const char* kAddRecords = "kelto_add_records";
+
+// The server's codes that mean the schema is missing or older than the program.
+bool schemaMissing(const QByteArray& state) {
+    return state == "3F000" /* no such schema */ || state == "42883" /* no such function */;
+}
+
+QString missingSchema(const QString& error) {
+    return QStringLiteral("на сервере нет схемы журнала (её создаёт kelto-results "
+                          "--init-server): %1")
+        .arg(error);
+}
+
+} // namespace
+
+ServerDestination::ServerDestination(ServerAddress address, int timeoutMs)
+    : m_address(std::move(address))
+    , m_timeoutMs(timeoutMs) {}
+
+ServerDestination::~ServerDestination() = default;
+
+QString ServerDestination::describe() const {
+    return QStringLiteral("сервер %1").arg(m_address.describe());
+}
+
+QString ServerDestination::spoolName() const {
+    return m_address.spoolName();
+}
+
+bool ServerDestination::deliver(const std::vector<QByteArray>& lines, QString& error) {
+    m_lastAdded = 0;
+    const ServerBatch batch = serverBatch(lines);
+    if (batch.kept == 0)
+        return true;
+    // A connection kept from an earlier batch may have died unseen (the server restarted, a
+    // router forgot it): one more try on a new connection then. A time-out is not tried again
+    // at once, so one delivery waits at most twice the bound.
+    const bool reused = m_connection != nullptr;
+    const Sent sent = send(batch.text, error);
+    if (sent == Sent::Broken && reused)
+        return send(batch.text, error) == Sent::Kept;
+    return sent == Sent::Kept;
+}
+
+ServerDestination::Sent ServerDestination::send(const QByteArray& text, QString& error) {
+    if (!m_connection) {
+        m_connection = ServerConnection::open(m_address.connectionString(), error, m_timeoutMs);
+        if (!m_connection)
+            return Sent::Failed;
+        if (!m_connection->prepare(kAddRecords, "SELECT kelto.add_records($1)", 1, error)) {
+            const bool missing = schemaMissing(m_connection->sqlState());
+            m_connection.reset();
+            if (missing)
+                error = missingSchema(error);
+            return Sent::Failed;
+        }
+    }
+    ServerResult result;
+    if (m_connection->runPrepared(kAddRecords, {text}, error, &result)) {
+        m_lastAdded = firstColumn(result).at(0).toInt();
+        return Sent::Kept;
+    }
+    if (m_connection->usable())
+        return Sent::Failed; // the server refused the statement; the connection is fine
+    // A time-out leaves the connection in an unknown state, a broken one is useless: both are
+    // dropped, and the next try connects anew.
+    const bool timedOut = m_connection->timedOut();
+    m_connection.reset();
+    return timedOut ? Sent::Failed : Sent::Broken;
+}
+
+} // namespace journal
