@@ -58,6 +58,10 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QByteArray& conni
         return nullptr;
     }
     std::unique_ptr<ServerConnection> connection(new ServerConnection(conn, timeoutMs));
+    // libpq prints the server's notices and its farewell at a shutdown on stderr; the program's
+    // errors reach the teacher through its own texts instead.
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     if (PQstatus(conn) == CONNECTION_BAD) {
         error = connectionError(conn);
         return nullptr;

@@ -1,0 +1,160 @@
+// Reading the journal back from a real server: the lines exactly as written, in the order they
+// arrived, each once however the senders' transactions overlap; the queries of the «Сейчас»
+// and «Попытки» views; and the live feed through LISTEN/NOTIFY, across a restart.
+
+#include "AttemptLines.h"
+#include "PgServer.h"
+
+#include "journal/ServerAddress.h"
+#include "journal/ServerDestination.h"
+#include "journal/ServerFeed.h"
+#include "journal/ServerReader.h"
+#include "journal/ServerSchema.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+journal::ServerAddress address(const QString& uri) {
+    QString error;
+    const auto parsed = journal::ServerAddress::parse(uri, error);
+    if (!parsed)
+        qFatal("%s: %s", qPrintable(uri), qPrintable(error));
+    return *parsed;
+}
+
+QByteArrayList listOf(const std::vector<QByteArray>& lines) {
+    return QByteArrayList(lines.begin(), lines.end());
+}
+
+} // namespace
+
+class ServerReaderTest : public QObject {
+    Q_OBJECT
+
+private:
+    PgServer m_server;
+    int m_next = 0;
+    QByteArrayList m_all; // every line delivered so far, in order
+
+    std::vector<QByteArray> deliverAttempt(const QDateTime& started, int questions = 3) {
+        auto lines = attemptlines::attempt(attemptlines::attemptId(++m_next, 0x4ead), questions,
+                                           true, started);
+        journal::ServerDestination destination(address(m_server.uri("postgres")));
+        QString error;
+        if (!destination.deliver(lines, error))
+            qFatal("deliver: %s", qPrintable(error));
+        m_all << listOf(lines);
+        return lines;
+    }
+    QByteArrayList readAll() {
+        QByteArrayList lines;
+        QString error;
+        if (!journal::readServerRecords(
+                address(m_server.uri("postgres")), [&](QByteArrayList page) { lines << page; },
+                error))
+            qWarning("read: %s", qPrintable(error));
+        return lines;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(m_server.init(), qPrintable(m_server.log()));
+        QString error;
+        QVERIFY2(journal::initServer(address(m_server.uri("postgres")), error), qPrintable(error));
+    }
+
+    void readsTheLinesAsWritten() {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        deliverAttempt(now.addSecs(-3 * 3600));
+        deliverAttempt(now.addSecs(-3600), 5);
+        deliverAttempt(now.addSecs(-600));
+        QCOMPARE(readAll(), m_all);
+    }
+
+    // A record whose transaction commits after a later one's is still passed on, once.
+    void overlappingTransactions() {
+        QString error;
+        auto opened = journal::ServerReader::open(address(m_server.uri("postgres")), error);
+        QVERIFY2(opened, qPrintable(error));
+        journal::ServerFollower follower;
+        QByteArrayList seen;
+        const auto take = [&](QByteArrayList page) { seen << page; };
+        QVERIFY2(follower.readNew(*opened, take, error), qPrintable(error));
+        QCOMPARE(seen, m_all);
+        seen.clear();
+
+        const auto slow = attemptlines::attempt(attemptlines::attemptId(++m_next, 0x4ead), 1, false,
+                                                QDateTime::currentDateTimeUtc());
+        PgServer::Connection holder = m_server.connect("postgres");
+        QByteArray literal = slow[0];
+        literal.replace('\'', "''");
+        QVERIFY(holder.exec("BEGIN; SELECT kelto.add_records('" + literal + "')"));
+        const auto fast = deliverAttempt(QDateTime::currentDateTimeUtc());
+        QVERIFY2(follower.readNew(*opened, take, error), qPrintable(error));
+        QCOMPARE(seen, listOf(fast));
+        QVERIFY(holder.exec("COMMIT"));
+        QVERIFY2(follower.readNew(*opened, take, error), qPrintable(error));
+        QCOMPARE(seen, listOf(fast) << slow[0]);
+        QVERIFY2(follower.readNew(*opened, take, error), qPrintable(error));
+        QCOMPARE(seen, listOf(fast) << slow[0]);
+        m_all << slow[0];
+    }
+
+    void viewQueries() {
+        QVERIFY(m_server.exec("TRUNCATE kelto.attempts, kelto.answers, kelto.finishes"));
+        m_all.clear();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto old = deliverAttempt(now.addSecs(-3 * 3600));
+        const auto newest = deliverAttempt(now.addSecs(-60));
+        const auto recent = deliverAttempt(now.addSecs(-3600), 4);
+        QString error;
+        auto reader = journal::ServerReader::open(address(m_server.uri("postgres")), error);
+        QVERIFY2(reader, qPrintable(error));
+        QByteArrayList lines;
+        QVERIFY2(reader->attemptsSince(now.addSecs(-2 * 3600), lines, error), qPrintable(error));
+        QCOMPARE(lines, listOf(newest) << listOf(recent));
+        QVERIFY2(reader->newestAttempts(1, lines, error), qPrintable(error));
+        QCOMPARE(lines, listOf(newest));
+        QVERIFY2(reader->newestAttempts(2, lines, error), qPrintable(error));
+        QCOMPARE(lines, listOf(newest) << listOf(recent));
+        QVERIFY2(reader->newestAttempts(10, lines, error), qPrintable(error));
+        QCOMPARE(lines, m_all);
+    }
+
+    // New records reach the feed within 2 s of being committed, by notification; after the
+    // server restarts, the feed connects again and misses nothing, repeats nothing.
+    void liveFeed() {
+        journal::ServerFeed feed(address(m_server.uri("postgres")));
+        QObject receiver;
+        QByteArrayList got;
+        int caughtUp = 0;
+        int failures = 0;
+        connect(&feed, &journal::ServerFeed::linesArrived, &receiver,
+                [&](const QByteArrayList& lines) { got << lines; });
+        connect(&feed, &journal::ServerFeed::caughtUp, &receiver, [&] { ++caughtUp; });
+        connect(&feed, &journal::ServerFeed::failed, &receiver, [&] { ++failures; });
+        feed.start();
+        QTRY_COMPARE_WITH_TIMEOUT(caughtUp, 1, 5000);
+        QCOMPARE(got, m_all);
+
+        deliverAttempt(QDateTime::currentDateTimeUtc());
+        QElapsedTimer timer;
+        timer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(got, m_all, 2000);
+
+        QVERIFY2(m_server.stop(), qPrintable(m_server.log()));
+        QTRY_VERIFY_WITH_TIMEOUT(failures > 0, 5000);
+        QVERIFY2(m_server.start(), qPrintable(m_server.log()));
+        deliverAttempt(QDateTime::currentDateTimeUtc());
+        QTRY_COMPARE_WITH_TIMEOUT(caughtUp, 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(got, m_all, 2000);
+        deliverAttempt(QDateTime::currentDateTimeUtc());
+        QTRY_COMPARE_WITH_TIMEOUT(got, m_all, 2000);
+        feed.stop();
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerReaderTest)
+#include "test_server_reader.moc"
