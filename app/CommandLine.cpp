@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: kelto [--ask-folder] [FOLDER | FILE.klt]\n"
+    "       kelto [--journal FOLDER | --no-journal] [--ask-name] [FOLDER | FILE.klt]\n"
+    "       kelto --journal-status [FOLDER | FILE.klt]\n"
     "\n"
     "Lists the tests (*.klt files) of a folder by their titles and lets a learner take them.\n"
     "\n"
@@ -24,6 +26,23 @@ constexpr std::string_view kHelp =
     "                one chosen last (the desktop menu entry starts the program this way)\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
+    "\n"
+    "Results for the teacher (off unless a setting or an option turns them on):\n"
+    "  --journal FOLDER  keep every attempt (the learner, each answer, the grade) in the\n"
+    "                    journal folder FOLDER, or in the user's own one with \"local\"\n"
+    "  --no-journal      keep no results, whatever the settings say\n"
+    "  --ask-name        ask the learner's name and class before the first test\n"
+    "  --journal-status  print where the results go, how many records wait and the last\n"
+    "                    error; exit status 0 when nothing waits, 1 otherwise\n"
+    "\n"
+    "Settings: the options above, then kelto.ini in the folder of tests (a relative path\n"
+    "there is taken from that folder), then ~/.config/kelto/kelto.conf, then\n"
+    "/etc/xdg/kelto/kelto.conf; the first place that sets a key wins.\n"
+    "  [journal] folder=FOLDER  the journal folder; \"local\" for ~/.local/share/kelto/journal;\n"
+    "                           unset or empty: no results are kept\n"
+    "  [journal] askName=true   ask the learner's name (false when unset)\n"
+    "Records wait in ~/.local/state/kelto/spool until the journal folder takes them; each\n"
+    "machine and login writes its own file there, HOST-USER.jsonl.\n"
     "\n"
     "Test files, their pictures and the help text kelto.ref are read from that folder; the\n"
     "program writes no file there. Exit status: 0 when the menu was closed or the folder\n"
@@ -88,6 +107,21 @@ void placeFromArgument(const std::string& path, StartRequest& request) {
     request.testFile = name;
 }
 
+// A folder named on the command line, made absolute now: the program changes its working folder
+// to the folder of tests before it reads the settings.
+std::string absoluteFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] == '/' || folder == "local")
+        return folder;
+    std::string here(4096, '\0');
+    while (!::getcwd(here.data(), here.size())) {
+        if (errno != ERANGE)
+            return folder;
+        here.resize(here.size() * 2);
+    }
+    here.resize(std::strlen(here.c_str()));
+    return here + "/" + folder;
+}
+
 } // namespace
 
 std::string checkFolder(const std::string& folder) {
@@ -125,11 +159,31 @@ StartRequest parseCommandLine(const std::vector<std::string>& args) {
             return request;
         }
     }
-    for (const std::string& arg : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (!optionsEnd && arg == "--") {
             optionsEnd = true;
         } else if (!optionsEnd && arg == "--ask-folder") {
             request.askFolder = true;
+        } else if (!optionsEnd && (arg == "--journal" || arg.starts_with("--journal="))) {
+            std::string folder;
+            if (arg == "--journal") {
+                if (i + 1 == args.size() || args[i + 1].empty()) {
+                    request.error = "--journal needs a folder (kelto --help)";
+                    return request;
+                }
+                folder = args[++i];
+            } else {
+                folder = arg.substr(std::string_view("--journal=").size());
+            }
+            // The later of --journal and --no-journal wins.
+            request.settings["journal/folder"] = absoluteFolder(folder);
+        } else if (!optionsEnd && arg == "--no-journal") {
+            request.settings["journal/folder"] = "";
+        } else if (!optionsEnd && arg == "--ask-name") {
+            request.settings["journal/askName"] = "true";
+        } else if (!optionsEnd && arg == "--journal-status") {
+            request.journalStatus = true;
         } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
             request.error = "Unknown option: " + arg + " (kelto --help lists the options)";
             return request;

@@ -3,6 +3,7 @@
 // test file's folder with that test selected), whether to ask for a folder first, or a text to
 // print. Only reads the file system; changes nothing.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct StartRequest {
     std::string folder;
     // The name of the test file in that folder to select in the menu; empty for none.
     std::string testFile;
+    // What the options set, by setting key ("journal/folder", "journal/askName"): the command
+    // line is the first place of the settings. A folder given here is already absolute.
+    std::map<std::string, std::string> settings;
+    // --journal-status: print where the results go and what waits, and end.
+    bool journalStatus = false;
 
     bool givesPlace() const { return !folder.empty(); }
 };

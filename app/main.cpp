@@ -1,8 +1,10 @@
 // kelto: a knowledge test for learners. It lists the tests of its working directory (or of the
 // folder or test file named on its command line), asks the chosen test's questions and shows the
-// results; it writes no file but its settings.
+// results; it writes no file but its settings and, when the settings ask for it, the results
+// for the teacher (app/ResultsJournal.h).
 
 #include "app/CommandLine.h"
+#include "app/ResultsJournal.h"
 #include "app/Start.h"
 #include "controls/Look.h"
 #include "forms/FirstFrame.h"
@@ -25,6 +27,8 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args = arguments(argc, argv);
+    if (const auto status = printJournalStatus(parseCommandLine(args)))
+        return *status;
     if (const auto status = endBeforeWindows(parseCommandLine(args), args))
         return *status;
     quiz::resetTestState();
@@ -36,6 +40,8 @@ int main(int argc, char** argv) {
     StartRequest start = parseCommandLine(arguments(argc, argv));
     if (const auto status = enterStartFolder(start))
         return *status;
+    // The results for the teacher, when the settings keep them; without, nothing of it exists.
+    const std::unique_ptr<ResultsJournal> results = keepResults(start);
     // The menu reaches the screen first; the other windows and the icon follow at once.
     createMenuFirst();
     afterFirstFrame(setProgramIcon);

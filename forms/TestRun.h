@@ -7,13 +7,17 @@
 
 #include "quiz/Parser.h"
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
+#include <optional>
 #include <string>
 
 class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
+class RunEvents;
 
 class TestRun : public QObject {
     Q_OBJECT
@@ -36,16 +40,38 @@ public:
     // Shows position n in the question window, the chosen option red and the right one green.
     void ShowReviewQuestion(int n);
 
+    // Tells events what the run does from now on (none by default: nothing is told). With
+    // askName, the first test of the program's run first asks for the learner's name.
+    void setEvents(RunEvents* events, bool askName);
+    // The same for every run of a test made from now on (the program's, at start-up).
+    static void setStartupEvents(RunEvents* events, bool askName);
+
 private:
     // The menu's Continue: LoadTest, then StartTest with what it read.
     void begin();
     // The verdict on the answer just taken, in the modal feedback dialog.
     void showFeedback(bool right, int key);
+    // The name window, once per run: false when the learner cancelled it.
+    bool learnerKnown();
+    void tellStart(const std::string& entry);
+    void tellAnswer(int n);
+    void tellFinish();
 
     TForm1* m_menu;
     TForm2* m_question;
     TForm3* m_results;
     TForm4* m_feedback;
+
+    static inline RunEvents* s_startupEvents = nullptr;
+    static inline bool s_startupAskName = false;
+    RunEvents* m_events = s_startupEvents;
+    bool m_askName = s_startupAskName;
+    std::optional<std::pair<QString, QString>> m_learner; // name and class, once given
+    std::string m_entry;                                  // the running test's file
+    // The question on screen since, and how long the feedback dialog was up meanwhile.
+    QElapsedTimer m_questionShown;
+    QElapsedTimer m_dialogUp;
+    qint64 m_dialogMs = 0;
 };
 
 inline TestRun* Run = nullptr;

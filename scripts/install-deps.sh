@@ -12,6 +12,7 @@ packages=(
     libxcb1-dev libxcb-damage0-dev
     openbox xdotool x11-utils x11-xkb-utils wmctrl at-spi2-core python3-pyatspi orca
     libbenchmark-dev
+    fuse3 libfuse3-dev
     clang libclang-rt-14-dev
     desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
     man-db lintian dpkg-dev file xdotool librsvg2-bin
