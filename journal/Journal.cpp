@@ -51,6 +51,7 @@ struct Journal::Shared {
     bool stopping = false;
     bool writerExited = false;
     std::chrono::milliseconds retryDelay{10000};
+    bool retryDelaySet = false; // by setRetryDelay, over the destinations' own
     QString spoolFolder;
     std::vector<std::unique_ptr<Sender>> senders;
     std::thread writer;
@@ -59,6 +60,13 @@ struct Journal::Shared {
 namespace {
 
 using Shared = Journal::Shared;
+
+// The wait after a failure: the destination's own unless a test has set one for all.
+std::chrono::milliseconds retryDelayOf(const Shared& shared, const Sender& sender) {
+    if (shared.retryDelaySet)
+        return shared.retryDelay;
+    return sender.destination->retryDelay().value_or(shared.retryDelay);
+}
 
 void appendToSpools(Shared& shared, const std::vector<QByteArray>& lines) {
     for (const auto& sender : shared.senders) {
@@ -116,7 +124,7 @@ void sendPass(Shared& shared, Sender& sender) {
         const std::lock_guard lock(shared.mutex);
         sender.lastError = QStringLiteral("локальная очередь: ") + error;
         sender.lastFailed = true;
-        sender.nextTry = Clock::now() + shared.retryDelay;
+        sender.nextTry = Clock::now() + retryDelayOf(shared, sender);
         return;
     }
     if (batch.lines.empty()) {
@@ -153,7 +161,7 @@ void sendPass(Shared& shared, Sender& sender) {
     sender.lastFailed = !delivered;
     sender.lastError = status.lastError;
     if (!delivered)
-        sender.nextTry = Clock::now() + shared.retryDelay;
+        sender.nextTry = Clock::now() + retryDelayOf(shared, sender);
 }
 
 void sendLoop(const std::shared_ptr<Shared>& held, Sender* sender) {
@@ -172,7 +180,7 @@ void sendLoop(const std::shared_ptr<Shared>& held, Sender* sender) {
         if (sender->waiting > 0 && sender->nextTry > Clock::now())
             shared.changed.wait_until(lock, sender->nextTry, due);
         else if (sender->waiting > 0)
-            shared.changed.wait_for(lock, shared.retryDelay, due);
+            shared.changed.wait_for(lock, retryDelayOf(shared, *sender), due);
         else
             shared.changed.wait(lock, due);
         if (!due())
@@ -297,6 +305,7 @@ std::vector<DestinationState> Journal::states() const {
 void Journal::setRetryDelay(std::chrono::milliseconds delay) {
     const std::lock_guard lock(m_shared->mutex);
     m_shared->retryDelay = delay;
+    m_shared->retryDelaySet = true;
     m_shared->changed.notify_all();
 }
 

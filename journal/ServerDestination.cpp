@@ -3,6 +3,8 @@
 #include "journal/ServerBatch.h"
 #include "journal/ServerConnection.h"
 
+#include <QCryptographicHash>
+
 namespace journal {
 namespace {
 
@@ -13,6 +15,32 @@ bool schemaMissing(const QByteArray& state) {
     return state == "3F000" /* no such schema */ || state == "42883" /* no such function */;
 }
 
+// What a setting that is no address becomes: every delivery fails with the setting's error.
+class UnusableServerSetting : public Destination {
+public:
+    UnusableServerSetting(const QString& setting, QString error)
+        : m_error(std::move(error)) {
+        const QByteArray digest =
+            QCryptographicHash::hash(setting.trimmed().toUtf8(), QCryptographicHash::Sha256);
+        m_spoolName = QStringLiteral("server-") + QString::fromLatin1(digest.toHex().left(16));
+    }
+    QString describe() const override {
+        return QStringLiteral("сервер (настройка [journal] server не годится)");
+    }
+    QString spoolName() const override { return m_spoolName; }
+    bool deliver(const std::vector<QByteArray>&, QString& error) override {
+        error = QStringLiteral("настройка [journal] server: ") + m_error;
+        return false;
+    }
+    std::optional<std::chrono::milliseconds> retryDelay() const override {
+        return std::chrono::seconds(60);
+    }
+
+private:
+    QString m_error;
+    QString m_spoolName;
+};
+
 QString missingSchema(const QString& error) {
     return QStringLiteral("на сервере нет схемы журнала (её создаёт kelto-results "
                           "--init-server): %1")
@@ -20,6 +48,13 @@ QString missingSchema(const QString& error) {
 }
 
 } // namespace
+
+std::unique_ptr<Destination> serverDestination(const QString& setting) {
+    QString error;
+    if (auto address = ServerAddress::parse(setting, error))
+        return std::make_unique<ServerDestination>(std::move(*address));
+    return std::make_unique<UnusableServerSetting>(setting, error);
+}
 
 ServerDestination::ServerDestination(ServerAddress address, int timeoutMs)
     : m_address(std::move(address))
