@@ -31,6 +31,8 @@ install(DIRECTORY ${dist}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/ico
 
 # The sample tests with their pictures and help text.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The school server's roles, for its administrator (docs/journal.md).
+install(FILES ${dist}/postgresql/roles.sql DESTINATION ${CMAKE_INSTALL_DOCDIR}/postgresql)
 
 # Manual pages, English and Russian, gzipped as Debian wants them; the version is filled in.
 set(kelto_man_pages "")

@@ -5,10 +5,14 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace journal {
 namespace {
 
 constexpr const char* kAddRecords = "kelto_add_records";
+// Records in one transaction: a few hundred kilobytes, well within the time-out.
+constexpr size_t kChunkLines = 1000;
 
 // The server's codes that mean the schema is missing or older than the program.
 bool schemaMissing(const QByteArray& state) {
@@ -72,17 +76,26 @@ QString ServerDestination::spoolName() const {
 
 bool ServerDestination::deliver(const std::vector<QByteArray>& lines, QString& error) {
     m_lastAdded = 0;
-    const ServerBatch batch = serverBatch(lines);
-    if (batch.kept == 0)
-        return true;
-    // A connection kept from an earlier batch may have died unseen (the server restarted, a
-    // router forgot it): one more try on a new connection then. A time-out is not tried again
-    // at once, so one delivery waits at most twice the bound.
-    const bool reused = m_connection != nullptr;
-    const Sent sent = send(batch.text, error);
-    if (sent == Sent::Broken && reused)
-        return send(batch.text, error) == Sent::Kept;
-    return sent == Sent::Kept;
+    // A spool that waited long (a week without the network) holds more than one statement
+    // should carry within the time-out: it goes in transactions of a chunk each. When one
+    // fails, the caller sends all again, and the chunks already kept add nothing.
+    for (size_t from = 0; from < lines.size(); from += kChunkLines) {
+        const size_t to = std::min(lines.size(), from + kChunkLines);
+        const ServerBatch batch =
+            serverBatch(std::vector<QByteArray>(lines.begin() + from, lines.begin() + to));
+        if (batch.kept == 0)
+            continue;
+        // A connection kept from an earlier batch may have died unseen (the server restarted,
+        // a router forgot it): one more try on a new connection then. A time-out is not tried
+        // again at once, so one chunk waits at most twice the bound.
+        const bool reused = m_connection != nullptr;
+        Sent sent = send(batch.text, error);
+        if (sent == Sent::Broken && reused)
+            sent = send(batch.text, error);
+        if (sent != Sent::Kept)
+            return false;
+    }
+    return true;
 }
 
 ServerDestination::Sent ServerDestination::send(const QByteArray& text, QString& error) {
@@ -100,7 +113,7 @@ ServerDestination::Sent ServerDestination::send(const QByteArray& text, QString&
     }
     ServerResult result;
     if (m_connection->runPrepared(kAddRecords, {text}, error, &result)) {
-        m_lastAdded = firstColumn(result).at(0).toInt();
+        m_lastAdded += firstColumn(result).at(0).toInt();
         return Sent::Kept;
     }
     if (m_connection->usable())

@@ -13,6 +13,7 @@ packages=(
     openbox xdotool x11-utils x11-xkb-utils wmctrl at-spi2-core python3-pyatspi orca
     libbenchmark-dev
     fuse3 libfuse3-dev
+    libpq-dev postgresql-15
     clang libclang-rt-14-dev
     desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
     man-db lintian dpkg-dev file xdotool librsvg2-bin

@@ -103,6 +103,20 @@ private slots:
         QCOMPARE(copiesOnServer(lines + more), once(lines + more));
     }
 
+    // A spool that waited long goes in several transactions, all of it kept.
+    void longSpool() {
+        std::vector<QByteArray> lines;
+        for (int a = 0; a < 300; ++a)
+            lines = lines + newAttempt(10);
+        journal::ServerDestination destination(address(m_server.uri("lab")));
+        QString error;
+        QVERIFY2(destination.deliver(lines, error), qPrintable(error));
+        QCOMPARE(destination.lastAdded(), 3600);
+        QCOMPARE(copiesOnServer({lines.front(), lines.back()}), QStringLiteral("1,1"));
+        QVERIFY2(destination.deliver(lines, error), qPrintable(error));
+        QCOMPARE(destination.lastAdded(), 0);
+    }
+
     // Lines the server's columns cannot hold are left out; the others of their batch are kept,
     // each record's line exactly as written.
     void linesLeftOut() {
