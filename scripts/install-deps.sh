@@ -14,6 +14,7 @@ packages=(
     libbenchmark-dev
     fuse3 libfuse3-dev
     libpq-dev postgresql-15
+    libsimdjson-dev qt6-charts-dev libqt6opengl6-dev poppler-utils qt6-qpa-plugins
     clang libclang-rt-14-dev
     desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
     man-db lintian dpkg-dev file xdotool librsvg2-bin

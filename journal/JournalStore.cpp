@@ -1,0 +1,306 @@
+#include "journal/JournalStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace journal {
+namespace {
+
+std::uint64_t hexValue(std::string_view hex) {
+    std::uint64_t value = 0;
+    for (const char c : hex) {
+        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value << 4 | std::uint64_t(digit);
+    }
+    return value;
+}
+
+// The batch's own texts: a chunk repeats few distinct ones, so they are added to the store's
+// pool once per chunk, not once per record.
+class BatchTexts {
+public:
+    explicit BatchTexts(std::vector<std::string>& texts)
+        : m_texts(texts) {
+        m_texts.emplace_back();
+    }
+    std::uint32_t intern(std::string_view text) {
+        if (text.empty())
+            return 0;
+        if (const auto it = m_ids.find(text); it != m_ids.end())
+            return it->second;
+        const auto id = std::uint32_t(m_texts.size());
+        m_texts.emplace_back(text);
+        m_ids.emplace(m_texts.back(), id);
+        return id;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::vector<std::string>& m_texts;
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> m_ids;
+};
+
+QString verdictText(LineVerdict verdict) {
+    switch (verdict) {
+    case LineVerdict::Torn:
+        return QStringLiteral("строка оборвана или испорчена, пропущена");
+    case LineVerdict::Newer:
+        return QStringLiteral("запись новой версии, пропущена");
+    case LineVerdict::Invalid:
+        return QStringLiteral("не запись журнала, пропущена");
+    case LineVerdict::Accepted:
+        break;
+    }
+    return {};
+}
+
+constexpr size_t kBatchWarnings = 64;
+
+} // namespace
+
+AttemptKey attemptKey(std::string_view hex) {
+    return AttemptKey{hexValue(hex.substr(0, 16)), hexValue(hex.substr(16, 16))};
+}
+
+QString attemptText(const AttemptKey& key) {
+    return QStringLiteral("%1%2")
+        .arg(key.high, 16, 16, QChar(u'0'))
+        .arg(key.low, 16, 16, QChar(u'0'));
+}
+
+int Attempt::answeredRight() const {
+    return int(std::count_if(answers.begin(), answers.end(),
+                             [](const StoredAnswer& a) { return a.correct; }));
+}
+
+const StoredAnswer* Attempt::answerAt(int position) const {
+    const auto it = std::lower_bound(answers.begin(), answers.end(), position,
+                                     [](const StoredAnswer& a, int p) { return a.position < p; });
+    return it != answers.end() && it->position == position ? &*it : nullptr;
+}
+
+QString ReadWarning::text() const {
+    if (line > 0)
+        return QStringLiteral("%1, строка %2: %3").arg(origin).arg(line).arg(what);
+    return QStringLiteral("%1: %2").arg(origin, what);
+}
+
+ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::string_view text,
+                       size_t capacity) {
+    thread_local RecordLineParser parser;
+    thread_local RecordFields fields;
+    ParsedBatch batch;
+    batch.origin = origin;
+    BatchTexts texts(batch.texts);
+    batch.items.reserve(text.size() / 160 + 1);
+    const char* const base = text.data();
+    size_t at = 0;
+    std::int64_t lineNumber = firstLine;
+    while (at < text.size()) {
+        const char* end = static_cast<const char*>(std::memchr(base + at, '\n', text.size() - at));
+        const size_t length = end ? size_t(end - (base + at)) : text.size() - at;
+        const std::string_view line(base + at, length);
+        const size_t room = capacity - at;
+        at += length + 1;
+        ++batch.lines;
+        const std::int64_t number = lineNumber++;
+        // An empty line (or one of spaces) is what a writer leaves after a torn one: no loss.
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
+            continue;
+        const LineVerdict verdict = parser.parse(line, room, fields);
+        if (verdict != LineVerdict::Accepted) {
+            (verdict == LineVerdict::Torn    ? batch.torn
+             : verdict == LineVerdict::Newer ? batch.newer
+                                             : batch.invalid) += 1;
+            // A newer record is expected in a mixed lab and is only counted.
+            if (verdict != LineVerdict::Newer && batch.warnings.size() < kBatchWarnings)
+                batch.warnings.push_back(ReadWarning{origin, number, verdictText(verdict)});
+            continue;
+        }
+        ParsedBatch::Item item;
+        item.kind = fields.kind;
+        item.key = attemptKey(fields.attempt);
+        item.time = fields.time;
+        switch (fields.kind) {
+        case RecordKind::Start:
+            item.host = texts.intern(fields.host);
+            item.user = texts.intern(fields.user);
+            item.learner = texts.intern(fields.learner);
+            item.group = texts.intern(fields.group);
+            item.file = texts.intern(fields.file);
+            item.title = texts.intern(fields.title);
+            item.sha256 = texts.intern(fields.sha256);
+            item.keyDigits = texts.intern(fields.key);
+            item.count = std::uint16_t(fields.count);
+            item.orderAt = std::uint32_t(batch.orders.size());
+            for (const int q : fields.order)
+                batch.orders.push_back(std::uint16_t(q));
+            break;
+        case RecordKind::Answer:
+            item.answer = StoredAnswer{std::uint16_t(fields.position),
+                                       std::uint16_t(fields.question),
+                                       std::uint8_t(fields.chosen),
+                                       std::uint8_t(fields.right),
+                                       fields.correct,
+                                       float(fields.seconds)};
+            break;
+        case RecordKind::Finish:
+            item.finishCorrect = std::uint16_t(fields.correctCount);
+            item.percent = std::uint8_t(fields.percent);
+            item.grade = std::uint8_t(fields.grade);
+            item.clockSeconds = std::uint32_t(fields.clockSeconds);
+            break;
+        }
+        batch.items.push_back(item);
+    }
+    return batch;
+}
+
+JournalStore::JournalStore() = default;
+
+std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
+    const auto [it, added] = m_index.try_emplace(key, std::uint32_t(m_attempts.size()));
+    if (added) {
+        m_attempts.emplace_back();
+        m_attempts.back().key = key;
+    }
+    return it->second;
+}
+
+void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched) {
+    m_counts.lines += batch.lines;
+    m_counts.torn += batch.torn;
+    m_counts.newer += batch.newer;
+    m_counts.invalid += batch.invalid;
+    for (auto& warning : batch.warnings)
+        warn(std::move(warning));
+    const std::uint64_t lost = batch.torn + batch.invalid;
+    if (lost > batch.warnings.size())
+        m_warningCount += lost - batch.warnings.size();
+
+    std::vector<TextId> ids(batch.texts.size());
+    for (size_t i = 1; i < batch.texts.size(); ++i)
+        ids[i] = m_strings.intern(batch.texts[i]);
+    const TextId origin = m_strings.intern(batch.origin.toStdString());
+
+    // An attempt's records come one after another from its machine: look it up once per run.
+    AttemptKey lastKey;
+    std::uint32_t last = UINT32_MAX;
+    for (const ParsedBatch::Item& item : batch.items) {
+        if (last == UINT32_MAX || !(item.key == lastKey)) {
+            last = attemptIndex(item.key);
+            lastKey = item.key;
+        }
+        Attempt& attempt = m_attempts[last];
+        bool kept = false;
+        switch (item.kind) {
+        case RecordKind::Start:
+            if (attempt.hasStart)
+                break;
+            attempt.hasStart = true;
+            attempt.start = item.time;
+            attempt.host = ids[item.host];
+            attempt.user = ids[item.user];
+            attempt.learner = ids[item.learner];
+            attempt.group = ids[item.group];
+            attempt.file = ids[item.file];
+            attempt.title = ids[item.title];
+            attempt.sha256 = ids[item.sha256];
+            attempt.keyDigits = ids[item.keyDigits];
+            attempt.origin = origin;
+            attempt.count = item.count;
+            attempt.order.assign(batch.orders.begin() + item.orderAt,
+                                 batch.orders.begin() + item.orderAt + item.count);
+            ++m_known;
+            kept = true;
+            break;
+        case RecordKind::Answer: {
+            auto& answers = attempt.answers;
+            if (answers.empty() || answers.back().position < item.answer.position) {
+                answers.push_back(item.answer);
+                kept = true;
+                break;
+            }
+            const auto it =
+                std::lower_bound(answers.begin(), answers.end(), item.answer.position,
+                                 [](const StoredAnswer& a, int p) { return a.position < p; });
+            if (it != answers.end() && it->position == item.answer.position)
+                break;
+            answers.insert(it, item.answer);
+            kept = true;
+            break;
+        }
+        case RecordKind::Finish:
+            if (attempt.finished)
+                break;
+            attempt.finished = true;
+            attempt.finish = item.time;
+            attempt.finishCorrect = item.finishCorrect;
+            attempt.percent = item.percent;
+            attempt.grade = item.grade;
+            attempt.clockSeconds = item.clockSeconds;
+            kept = true;
+            break;
+        }
+        if (!kept) {
+            ++m_counts.repeats;
+            continue;
+        }
+        ++m_counts.records;
+        ++attempt.records;
+        attempt.lastUtc = std::max(attempt.lastUtc, item.time.utcSeconds);
+        if (touched && (touched->empty() || touched->back() != last))
+            touched->push_back(last);
+    }
+}
+
+void JournalStore::warn(ReadWarning&& warning) {
+    ++m_warningCount;
+    if (m_warnings.size() < kKeptWarnings)
+        m_warnings.push_back(std::move(warning));
+}
+
+void JournalStore::noteSkipped(const QString& origin, std::int64_t line, const QString& why) {
+    ++m_counts.skipped;
+    warn(ReadWarning{origin, line, why});
+}
+
+void JournalStore::noteOtherFile(const QString& name) {
+    ++m_counts.otherFiles;
+    Q_UNUSED(name);
+}
+
+const Attempt* JournalStore::find(const AttemptKey& key) const {
+    const auto it = m_index.find(key);
+    return it == m_index.end() ? nullptr : &m_attempts[it->second];
+}
+
+std::uint64_t JournalStore::unknownAttemptRecords() const {
+    std::uint64_t records = 0;
+    for (const Attempt& attempt : m_attempts)
+        if (!attempt.hasStart)
+            records += attempt.records;
+    return records;
+}
+
+QString JournalStore::summary() const {
+    QStringList skipped;
+    auto part = [&](std::uint64_t n, const char* what) {
+        if (n)
+            skipped << QStringLiteral("%1: %2").arg(QString::fromUtf8(what)).arg(n);
+    };
+    part(m_counts.torn + m_counts.invalid + m_counts.skipped, "испорченных строк");
+    part(m_counts.newer, "записей новой версии");
+    part(m_counts.repeats, "повторов");
+    part(unknownAttemptRecords(), "записей неизвестных попыток");
+    part(m_counts.otherFiles, "других файлов");
+    QString text = QStringLiteral("Попыток: %1, записей: %2.").arg(m_known).arg(m_counts.records);
+    if (!skipped.isEmpty())
+        text += QStringLiteral(" Пропущено — ") + skipped.join(QStringLiteral("; ")) + u'.';
+    return text;
+}
+
+} // namespace journal

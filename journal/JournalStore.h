@@ -1,0 +1,157 @@
+#pragma once
+// The attempts of the journal, assembled from their records in whatever order the records come:
+// each attempt once, its answers by position, repeats of a record dropped, and what could not be
+// read counted. It holds every text once (StringPool) and every answer in a few bytes, so that a
+// lab's year of records fits in less memory than its files. It does not know where the lines
+// come from.
+
+#include "journal/RecordLine.h"
+#include "journal/RecordTime.h"
+#include "journal/StringPool.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace journal {
+
+// An attempt's 32 hex digits as two numbers.
+struct AttemptKey {
+    std::uint64_t high = 0, low = 0;
+    bool operator==(const AttemptKey&) const = default;
+};
+struct AttemptKeyHash {
+    size_t operator()(const AttemptKey& key) const { return size_t(key.high ^ (key.low * 31)); }
+};
+// The key of checked hex digits (RecordFields::attempt).
+AttemptKey attemptKey(std::string_view hex);
+QString attemptText(const AttemptKey& key);
+
+struct StoredAnswer {
+    std::uint16_t position = 0;
+    std::uint16_t question = 0;
+    std::uint8_t chosen = 0;
+    std::uint8_t right = 0;
+    bool correct = false;
+    float seconds = 0;
+};
+
+struct Attempt {
+    AttemptKey key;
+    bool hasStart = false;
+    bool finished = false;
+    // start
+    RecordTime start;
+    TextId host = 0, user = 0, learner = 0, group = 0, file = 0, title = 0, sha256 = 0,
+           keyDigits = 0;
+    TextId origin = 0; // the file (or server) its start came from
+    std::uint16_t count = 0;
+    std::vector<std::uint16_t> order;
+    // answers, by position
+    std::vector<StoredAnswer> answers;
+    // finish
+    RecordTime finish;
+    std::uint16_t finishCorrect = 0;
+    std::uint8_t percent = 0, grade = 0;
+    std::uint32_t clockSeconds = 0;
+    // the moment of its newest record
+    std::int64_t lastUtc = 0;
+    std::uint32_t records = 0;
+
+    int answeredRight() const;
+    const StoredAnswer* answerAt(int position) const;
+};
+
+// A problem with one line or file, for the status line and the command line's report.
+struct ReadWarning {
+    QString origin;
+    std::int64_t line = 0; // 0: the file as a whole
+    QString what;
+    // "pc01-ivanov.jsonl, строка 17: ..."
+    QString text() const;
+};
+
+// The records of one chunk of lines, read on any thread, to be added to the store in order.
+struct ParsedBatch {
+    struct Item {
+        RecordKind kind = RecordKind::Start;
+        AttemptKey key;
+        RecordTime time;
+        // start: numbers into texts
+        std::uint32_t host = 0, user = 0, learner = 0, group = 0, file = 0, title = 0, sha256 = 0,
+                      keyDigits = 0;
+        std::uint16_t count = 0;
+        std::uint32_t orderAt = 0; // into orders
+        StoredAnswer answer;
+        std::uint16_t finishCorrect = 0;
+        std::uint8_t percent = 0, grade = 0;
+        std::uint32_t clockSeconds = 0;
+    };
+    QString origin;
+    std::vector<Item> items;
+    std::vector<std::string> texts; // the batch's own texts; 0 is the empty text
+    std::vector<std::uint16_t> orders;
+    std::uint64_t lines = 0, torn = 0, newer = 0, invalid = 0;
+    std::vector<ReadWarning> warnings;
+};
+
+// Reads every line of a chunk. Safe on any thread.
+ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::string_view text,
+                       size_t capacity);
+
+struct ReadCounts {
+    std::uint64_t lines = 0;
+    std::uint64_t records = 0; // kept
+    std::uint64_t torn = 0;    // not a whole JSON object
+    std::uint64_t invalid = 0; // JSON, but no record of ours
+    std::uint64_t newer = 0;   // of a later version
+    std::uint64_t repeats = 0;
+    std::uint64_t otherFiles = 0;
+    std::uint64_t skipped = 0; // lines or files that the source could not hand on
+};
+
+class JournalStore {
+public:
+    JournalStore();
+
+    // Adds a batch's records. touched, when given, gets the numbers of the attempts that changed.
+    void add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched = nullptr);
+    void noteSkipped(const QString& origin, std::int64_t line, const QString& why);
+    void noteOtherFile(const QString& name);
+
+    // Every attempt that any record named, those without a start too (attempts()[i].hasStart).
+    const std::vector<Attempt>& attempts() const { return m_attempts; }
+    const Attempt* find(const AttemptKey& key) const;
+    const StringPool& strings() const { return m_strings; }
+    const QString& text(TextId id) const { return m_strings.text(id); }
+
+    const ReadCounts& counts() const { return m_counts; }
+    // Records of attempts whose start never came.
+    std::uint64_t unknownAttemptRecords() const;
+    std::uint64_t knownAttempts() const { return m_known; }
+    // The first warnings (a folder of broken files could give millions), and how many in all.
+    const std::vector<ReadWarning>& warnings() const { return m_warnings; }
+    std::uint64_t warningCount() const { return m_warningCount; }
+    // One line that says what was read and what was skipped, in Russian.
+    QString summary() const;
+
+    static constexpr size_t kKeptWarnings = 200;
+
+private:
+    std::uint32_t attemptIndex(const AttemptKey& key);
+    void warn(ReadWarning&& warning);
+
+    StringPool m_strings;
+    std::vector<Attempt> m_attempts;
+    std::unordered_map<AttemptKey, std::uint32_t, AttemptKeyHash> m_index;
+    ReadCounts m_counts;
+    std::uint64_t m_known = 0;
+    std::vector<ReadWarning> m_warnings;
+    std::uint64_t m_warningCount = 0;
+};
+
+} // namespace journal

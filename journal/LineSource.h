@@ -1,0 +1,63 @@
+#pragma once
+// Where the journal's lines come from: a folder of the machines' files today, a server later.
+// A source hands on complete lines only, in chunks, and each time only what is new since it was
+// last asked; it says when something new may be there. What the lines mean is not its business:
+// the store and everything above it are the same whatever the source.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace journal {
+
+// Whole lines of one origin (a file, a server), each ending in '\n' but perhaps the last, with
+// room after them for the parser's padding.
+struct LineChunk {
+    QString origin;             // what warnings name: the file's name
+    std::int64_t firstLine = 1; // the number of its first line in the origin, from 1
+    std::unique_ptr<char[]> data;
+    size_t size = 0;     // bytes of lines
+    size_t capacity = 0; // bytes allocated, at least size plus the parser's padding
+
+    std::string_view text() const { return {data.get(), size}; }
+    // A chunk holding these bytes, with room for the padding.
+    static LineChunk copyOf(const QString& origin, std::int64_t firstLine, std::string_view bytes);
+};
+
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    virtual void lines(LineChunk&& chunk) = 0;
+    // Something that was not handed on, said in words for the teacher: a file that cannot be
+    // read, a line too long to be a record, a file of another kind. line is 0 when it is none.
+    virtual void skipped(const QString& origin, std::int64_t line, const QString& why) = 0;
+    // A file in the source that is not part of the journal, counted and otherwise ignored.
+    virtual void otherFile(const QString& name) = 0;
+};
+
+// Whether a line at the very end, without its line end, is handed on: a program that reads the
+// journal once takes it (a line torn at the end of a file is then reported); one that watches
+// waits for the writer to finish it.
+enum class UnfinishedLines { Wait, Take };
+
+class LineSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // What the source is, for the window's caption and messages ("папка /srv/results").
+    virtual QString describe() const = 0;
+    // Hands on what is new since the last call. false, with error in words, when the source
+    // cannot be read at all (a missing folder); a single unreadable file is only skipped.
+    virtual bool readNew(LineSink& sink, UnfinishedLines unfinished, QString& error) = 0;
+    // Starts the notifications: changed() whenever something new may be there.
+    virtual void watch() = 0;
+
+signals:
+    void changed();
+};
+
+} // namespace journal

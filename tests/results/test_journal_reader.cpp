@@ -1,0 +1,318 @@
+// The journal's reader: each line judged on its own (torn, newer, no record, a record), records
+// assembled into attempts with repeats dropped, and the folder read where it left off.
+
+#include "journal/FolderSource.h"
+#include "journal/JournalReader.h"
+#include "journal/RecordLine.h"
+#include "tests/results/SampleJournal.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace journal;
+
+namespace {
+
+const QString kAttempt = QStringLiteral("0123456789abcdef0123456789ABCDEF");
+const QString kSha = QString(64, u'a');
+
+StartRecord start(const QString& attempt = kAttempt) {
+    return {attempt,
+            QStringLiteral("2026-03-05T09:15:30+03:00"),
+            QStringLiteral("pc01"),
+            QStringLiteral("ivanov"),
+            QStringLiteral("Иванов \"Пётр\"\\"),
+            QStringLiteral("7Б"),
+            QStringLiteral("реки.klt"),
+            QStringLiteral("Реки"),
+            kSha,
+            3,
+            {2, 3, 1},
+            QStringLiteral("421")};
+}
+AnswerRecord answer(int position, const QString& attempt = kAttempt) {
+    return {attempt, QStringLiteral("2026-03-05T09:16:00+03:00"), position, position, 2, 2, true,
+            12.5};
+}
+FinishRecord finish(const QString& attempt = kAttempt) {
+    return {
+        attempt, QStringLiteral("2026-03-05T09:20:00+03:00"), 2, 66, 2, QStringLiteral("00:04:30")};
+}
+
+QByteArray lines(const std::vector<Record>& records) {
+    QByteArray out;
+    for (const Record& r : records)
+        out += toJsonLine(r) + '\n';
+    return out;
+}
+
+class Collect : public LineSink {
+public:
+    void lines(LineChunk&& chunk) override {
+        text += QByteArray(chunk.text().data(), qsizetype(chunk.size));
+        firsts.push_back(chunk.firstLine);
+    }
+    void skipped(const QString& origin, std::int64_t line, const QString& why) override {
+        notes << QStringLiteral("%1:%2:%3").arg(origin).arg(line).arg(why);
+    }
+    void otherFile(const QString& name) override { others << name; }
+    QByteArray text;
+    std::vector<std::int64_t> firsts;
+    QStringList notes, others;
+};
+
+} // namespace
+
+class TestJournalReader : public QObject {
+    Q_OBJECT
+private slots:
+    void eachRecordReadsBackAsWritten() {
+        const std::vector<Record> records{start(), answer(1), finish()};
+        for (const Record& written : records) {
+            Record read;
+            QCOMPARE(parseRecordLine(toJsonLine(written).toStdString(), read),
+                     LineVerdict::Accepted);
+            // Written again, the record read back is the same line: every field survived.
+            QCOMPARE(toJsonLine(read), toJsonLine(written));
+        }
+    }
+
+    void lineVerdicts_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("verdict");
+        const QByteArray good = toJsonLine(answer(1));
+        const int torn = int(LineVerdict::Torn), newer = int(LineVerdict::Newer),
+                  invalid = int(LineVerdict::Invalid), ok = int(LineVerdict::Accepted);
+        QTest::newRow("a record") << good << ok;
+        QTest::newRow("with CR before the line end") << good + '\r' << ok;
+        QTest::newRow("fields in another order, one unknown")
+            << QByteArray("{\"type\":\"finish\",\"extra\":[1,{\"a\":2}],\"attempt\":\"") +
+                   kAttempt.toLatin1() +
+                   "\",\"v\":1,\"grade\":5,\"percent\":100,\"correct\":3,\"clock\":\"00:01:00\","
+                   "\"time\":\"2026-03-05T06:00:00Z\"}"
+            << ok;
+        QTest::newRow("cut in a string") << good.left(30) << torn;
+        QTest::newRow("cut after a value") << good.left(good.indexOf("\"right\"") - 1) << torn;
+        QTest::newRow("cut before the last brace") << good.chopped(1) << torn;
+        QTest::newRow("two records on one line") << good + good << torn;
+        QTest::newRow("garbage after the record") << good + " x" << torn;
+        QTest::newRow("bad UTF-8") << QByteArray("{\"v\":1,\"type\":\"\xff\"}") << torn;
+        QTest::newRow("not JSON") << QByteArray("hello") << torn;
+        QTest::newRow("an array") << QByteArray("[1,2]") << torn;
+        QTest::newRow("version 2") << QByteArray(good).replace("\"v\":1", "\"v\":2") << newer;
+        QTest::newRow("version 2 with fields of its own")
+            << QByteArray("{\"v\":2,\"type\":\"answer\",\"attempt\":7,\"scores\":{}}") << newer;
+        QTest::newRow("no version") << QByteArray(good).replace("\"v\":1,", "") << invalid;
+        QTest::newRow("version 0") << QByteArray(good).replace("\"v\":1", "\"v\":0") << invalid;
+        QTest::newRow("version as text")
+            << QByteArray(good).replace("\"v\":1", "\"v\":\"1\"") << invalid;
+        QTest::newRow("unknown type")
+            << QByteArray(good).replace("\"answer\"", "\"pause\"") << invalid;
+        QTest::newRow("a field missing")
+            << QByteArray(good).replace("\"chosen\":2,", "") << invalid;
+        QTest::newRow("attempt of 31 digits")
+            << QByteArray(good).replace(kAttempt.toLatin1(), kAttempt.left(31).toLatin1())
+            << invalid;
+        QTest::newRow("attempt not hex")
+            << QByteArray(good).replace(kAttempt.toLatin1(), QByteArray(32, 'g')) << invalid;
+        QTest::newRow("position 0")
+            << QByteArray(good).replace("\"position\":1", "\"position\":0") << invalid;
+        QTest::newRow("correct as a number")
+            << QByteArray(good).replace("\"correct\":true", "\"correct\":1") << invalid;
+        QTest::newRow("negative seconds")
+            << QByteArray(good).replace("\"seconds\":12.5", "\"seconds\":-1") << invalid;
+        QTest::newRow("a date that does not exist")
+            << QByteArray(good).replace("2026-03-05", "2026-02-30") << invalid;
+        QTest::newRow("time without offset") << QByteArray(good).replace("+03:00", "") << invalid;
+        const QByteArray begin = toJsonLine(start());
+        QTest::newRow("start: order shorter than count")
+            << QByteArray(begin).replace("[2,3,1]", "[2,3]") << invalid;
+        QTest::newRow("start: key not digits")
+            << QByteArray(begin).replace("\"421\"", "\"4x1\"") << invalid;
+        QTest::newRow("start: short hash")
+            << QByteArray(begin).replace(kSha.toLatin1(), "abc") << invalid;
+        QTest::newRow("finish: bad clock")
+            << QByteArray(toJsonLine(finish())).replace("00:04:30", "4:30") << invalid;
+    }
+    void lineVerdicts() {
+        QFETCH(QByteArray, line);
+        QFETCH(int, verdict);
+        Record record;
+        QCOMPARE(int(parseRecordLine(line.toStdString(), record)), verdict);
+    }
+
+    void recordTimesKeepTheMachinesClock_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("utc");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("clock");
+        QTest::newRow("east") << "2026-03-05T01:15:30+03:00" << qint64(1772662530) << "2026-03-05"
+                              << "01:15:30";
+        QTest::newRow("west, the day before in UTC's terms")
+            << "2026-03-04T22:15:30-03:00" << qint64(1772673330) << "2026-03-04"
+            << "22:15:30";
+        QTest::newRow("UTC with a fraction")
+            << "2024-02-29T23:59:59.250Z" << qint64(1709251199) << "2024-02-29"
+            << "23:59:59";
+    }
+    void recordTimesKeepTheMachinesClock() {
+        QFETCH(QString, text);
+        QFETCH(qint64, utc);
+        QFETCH(QString, date);
+        QFETCH(QString, clock);
+        const auto time = parseRecordTime(text.toStdString());
+        QVERIFY(time);
+        QCOMPARE(qint64(time->utcSeconds), utc);
+        QCOMPARE(qint64(time->utcSeconds),
+                 QDateTime::fromString(text, Qt::ISODateWithMs).toSecsSinceEpoch());
+        QCOMPARE(localDate(*time), date);
+        QCOMPARE(localClock(*time), clock);
+    }
+
+    void storeAssemblesAttemptsAndDropsRepeats() {
+        const QString other = QString(32, u'b');
+        // Records of one attempt out of order and repeated, an answer whose attempt never
+        // started, a torn line and a newer record between them.
+        QByteArray text = lines({answer(2), start(), answer(1), answer(2), finish(), start(),
+                                 finish(), answer(1, other)});
+        text += "{\"v\":1,\"type\":\"ans\n";
+        text += QByteArray(toJsonLine(answer(3))).replace("\"v\":1", "\"v\":2") + '\n';
+        JournalStore store;
+        store.add(parseChunk(QStringLiteral("pc01-ivanov.jsonl"), 1, text.toStdString(),
+                             size_t(text.size()) + 0));
+        QCOMPARE(store.knownAttempts(), 1u);
+        QCOMPARE(store.counts().repeats, 3u);
+        QCOMPARE(store.counts().torn, 1u);
+        QCOMPARE(store.counts().newer, 1u);
+        QCOMPARE(store.unknownAttemptRecords(), 1u);
+        const Attempt* a = store.find(attemptKey(kAttempt.toStdString()));
+        QVERIFY(a && a->hasStart && a->finished);
+        QCOMPARE(a->answers.size(), size_t(2));
+        QCOMPARE(a->answers[0].position, 1);
+        QCOMPARE(a->answers[1].position, 2);
+        QCOMPARE(store.text(a->learner), QStringLiteral("Иванов \"Пётр\"\\"));
+        QCOMPARE(store.warnings().size(), size_t(1));
+        QCOMPARE(store.warnings()[0].text(),
+                 QStringLiteral("pc01-ivanov.jsonl, строка 9: строка оборвана или испорчена, "
+                                "пропущена"));
+        QVERIFY(store.summary().contains(QStringLiteral("записей новой версии: 1")));
+        QVERIFY(store.summary().contains(QStringLiteral("повторов: 3")));
+        QVERIFY(store.summary().contains(QStringLiteral("записей неизвестных попыток: 1")));
+    }
+
+    void folderIsReadWhereItLeftOff() {
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QByteArray whole = toJsonLine(answer(1));
+        sample::append(folder, QStringLiteral("pc01-ivanov.jsonl"), lines({start()}));
+        sample::append(folder, QStringLiteral("pc01-ivanov.jsonl"), whole.left(20));
+        sample::append(folder, QStringLiteral("notes.txt"), "not a journal\n");
+        FolderSource source(folder);
+        Collect sink;
+        QString error;
+        QVERIFY(source.readNew(sink, UnfinishedLines::Wait, error));
+        QCOMPARE(sink.text, lines({start()}));
+        QCOMPARE(sink.others, QStringList{QStringLiteral("notes.txt")});
+        // The rest of the line comes: the line is handed on whole, as line 2, and nothing
+        // before it again.
+        sample::append(folder, QStringLiteral("pc01-ivanov.jsonl"), whole.mid(20) + '\n');
+        sink.text.clear();
+        QVERIFY(source.readNew(sink, UnfinishedLines::Wait, error));
+        QCOMPARE(sink.text, whole + '\n');
+        QCOMPARE(sink.firsts.back(), 2);
+        QVERIFY(sink.others.size() == 1);
+        // Nothing new: nothing read.
+        sink.text.clear();
+        QVERIFY(source.readNew(sink, UnfinishedLines::Wait, error));
+        QVERIFY(sink.text.isEmpty());
+        // A line without its end is taken when asked.
+        sample::append(folder, QStringLiteral("pc02-petrov.jsonl"), whole.left(10));
+        QVERIFY(source.readNew(sink, UnfinishedLines::Take, error));
+        QCOMPARE(sink.text, whole.left(10));
+    }
+
+    void replacedFileIsReadAgainAndItsRepeatsDropped() {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("pc01-ivanov.jsonl");
+        sample::append(dir.path(), name, lines({start(), answer(1), answer(2)}));
+        FolderSource source(dir.path());
+        JournalStore store;
+        QString error;
+        QVERIFY(readJournal(source, store, {UnfinishedLines::Wait, 1}, error));
+        // Another file under the name, shorter than what was read of the first.
+        QFile::remove(dir.filePath(name));
+        sample::append(dir.path(), name, lines({start(), answer(3)}));
+        QVERIFY(readJournal(source, store, {UnfinishedLines::Wait, 1}, error));
+        QCOMPARE(store.counts().repeats, 1u);
+        QCOMPARE(store.find(attemptKey(kAttempt.toStdString()))->answers.size(), size_t(3));
+    }
+
+    void strangeEntriesDoNotStopTheReading() {
+        QTemporaryDir dir;
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.jsonl"))), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("old.jsonl")));
+        sample::append(dir.path(), QStringLiteral("pc01-ivanov.jsonl"), lines({start()}));
+        // A line far longer than any record, then a good one.
+        sample::append(dir.path(), QStringLiteral("pc02-petrov.jsonl"),
+                       QByteArray(3 * 1024 * 1024, 'x') + '\n' + lines({start(QString(32, u'c'))}));
+        FolderSource source(dir.path());
+        JournalStore store;
+        QString error;
+        QVERIFY(readJournal(source, store, {UnfinishedLines::Take, 1}, error));
+        QCOMPARE(store.knownAttempts(), 2u);
+        QStringList notes;
+        for (const auto& w : store.warnings())
+            notes << w.text();
+        QVERIFY2(notes.contains(QStringLiteral("pipe.jsonl: не обычный файл, пропущен")),
+                 qPrintable(notes.join(u'\n')));
+        QVERIFY2(notes.contains(QStringLiteral(
+                     "pc02-petrov.jsonl, строка 1: строка длиннее любой записи, пропущена")),
+                 qPrintable(notes.join(u'\n')));
+    }
+
+    void missingFolderIsAnError() {
+        FolderSource source(QStringLiteral("/nonexistent/journal"));
+        JournalStore store;
+        QString error;
+        QVERIFY(!readJournal(source, store, {}, error));
+        QVERIFY(error.startsWith(QStringLiteral("Папку журнала /nonexistent/journal нельзя "
+                                                "прочитать: ")));
+    }
+
+    void threadsChangeNothing() {
+        // Many chunks: more than one per thread.
+        QTemporaryDir dir;
+        std::mt19937_64 random(7);
+        const sample::Test test{QStringLiteral("Реки"), QStringLiteral("реки.klt"), kSha,
+                                QStringLiteral("4213")};
+        std::vector<sample::Attempt> attempts;
+        for (int i = 0; i < 6000; ++i)
+            attempts.push_back(sample::makeAttempt(
+                random, test, QStringLiteral("pc%1").arg(i % 3), QStringLiteral("u"),
+                QStringLiteral("Имя %1").arg(i % 50), {}, 1772662530 + i * 60, 180, 0.7));
+        sample::writeAll(dir.path(), attempts);
+        sample::append(dir.path(), QStringLiteral("pc1-u.jsonl"), "torn\n");
+        auto read = [&](int threads) {
+            FolderSource source(dir.path());
+            JournalStore store;
+            QString error;
+            readJournal(source, store, {UnfinishedLines::Take, threads}, error);
+            return store;
+        };
+        const JournalStore one = read(1), many = read(8);
+        QCOMPARE(one.knownAttempts(), 6000u);
+        QCOMPARE(many.knownAttempts(), one.knownAttempts());
+        QCOMPARE(many.counts().records, one.counts().records);
+        QCOMPARE(many.summary(), one.summary());
+        QCOMPARE(many.warnings()[0].text(), one.warnings()[0].text());
+        for (size_t i = 0; i < one.attempts().size(); ++i) {
+            QCOMPARE(many.attempts()[i].key, one.attempts()[i].key);
+            QCOMPARE(many.attempts()[i].answeredRight(), one.attempts()[i].answeredRight());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournalReader)
+#include "test_journal_reader.moc"
