@@ -5,14 +5,17 @@
 #include "AttemptLines.h"
 #include "PgServer.h"
 
+#include "journal/LiveJournal.h"
 #include "journal/ServerAddress.h"
 #include "journal/ServerDestination.h"
-#include "journal/ServerFeed.h"
 #include "journal/ServerReader.h"
 #include "journal/ServerSchema.h"
+#include "journal/ServerSource.h"
 
 #include <QElapsedTimer>
+
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +30,23 @@ journal::ServerAddress address(const QString& uri) {
 QByteArrayList listOf(const std::vector<QByteArray>& lines) {
     return QByteArrayList(lines.begin(), lines.end());
 }
+
+// A sink that keeps every line it is handed.
+class Collected : public journal::LineSink {
+public:
+    QByteArrayList got;
+    QList<std::int64_t> firstLines;
+    int skips = 0;
+    void lines(journal::LineChunk&& chunk) override {
+        firstLines << chunk.firstLine;
+        const QByteArray text(chunk.text().data(), qsizetype(chunk.text().size()));
+        for (const QByteArray& line : text.split('\n'))
+            if (!line.isEmpty())
+                got << line;
+    }
+    void skipped(const QString&, std::int64_t, const QString&) override { ++skips; }
+    void otherFile(const QString&) override {}
+};
 
 } // namespace
 
@@ -123,36 +143,60 @@ private slots:
         QCOMPARE(lines, m_all);
     }
 
-    // New records reach the feed within 2 s of being committed, by notification; after the
-    // server restarts, the feed connects again and misses nothing, repeats nothing.
-    void liveFeed() {
-        journal::ServerFeed feed(address(m_server.uri("postgres")));
+    // The server as the teacher's program reads it: the lines once, then what is new within
+    // 2 s of its commit through the notification; after the server restarts, the source
+    // connects again and misses nothing, repeats nothing.
+    void liveSource() {
+        journal::ServerSource source(address(m_server.uri("postgres")));
+        Collected sink;
+        QString error;
+        QVERIFY2(source.readNew(sink, journal::UnfinishedLines::Wait, error), qPrintable(error));
+        QCOMPARE(sink.got, m_all);
+        QCOMPARE(sink.firstLines.front(), 1);
+        int changes = 0;
         QObject receiver;
-        QByteArrayList got;
-        int caughtUp = 0;
-        int failures = 0;
-        connect(&feed, &journal::ServerFeed::linesArrived, &receiver,
-                [&](const QByteArrayList& lines) { got << lines; });
-        connect(&feed, &journal::ServerFeed::caughtUp, &receiver, [&] { ++caughtUp; });
-        connect(&feed, &journal::ServerFeed::failed, &receiver, [&] { ++failures; });
-        feed.start();
-        QTRY_COMPARE_WITH_TIMEOUT(caughtUp, 1, 5000);
-        QCOMPARE(got, m_all);
-
+        connect(&source, &journal::LineSource::changed, &receiver, [&] {
+            ++changes;
+            QString why;
+            source.readNew(sink, journal::UnfinishedLines::Wait, why);
+        });
+        source.watch();
+        QTRY_VERIFY_WITH_TIMEOUT(changes > 0, 5000); // listening
         deliverAttempt(QDateTime::currentDateTimeUtc());
-        QElapsedTimer timer;
-        timer.start();
-        QTRY_COMPARE_WITH_TIMEOUT(got, m_all, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.got, m_all, 2000);
 
         QVERIFY2(m_server.stop(), qPrintable(m_server.log()));
-        QTRY_VERIFY_WITH_TIMEOUT(failures > 0, 5000);
         QVERIFY2(m_server.start(), qPrintable(m_server.log()));
         deliverAttempt(QDateTime::currentDateTimeUtc());
-        QTRY_COMPARE_WITH_TIMEOUT(caughtUp, 2, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(got, m_all, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(sink.got, m_all, 15000);
         deliverAttempt(QDateTime::currentDateTimeUtc());
-        QTRY_COMPARE_WITH_TIMEOUT(got, m_all, 2000);
-        feed.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(sink.got, m_all, 2000);
+        QCOMPARE(sink.skips, 0);
+    }
+
+    // The reader and store of the teacher's program over the server, as over a folder.
+    void liveJournal() {
+        journal::LiveJournal live;
+        QString error;
+        QVERIFY2(live.open(journal::sourceFor(m_server.uri("postgres")), error), qPrintable(error));
+        const size_t before = live.store().attempts().size();
+        const auto starts = std::count_if(m_all.begin(), m_all.end(), [](const QByteArray& line) {
+            return line.contains("\"type\":\"start\"");
+        });
+        QCOMPARE(before, size_t(starts));
+        live.follow();
+        QTest::qWait(500);
+        deliverAttempt(QDateTime::currentDateTimeUtc());
+        QTRY_COMPARE_WITH_TIMEOUT(live.store().attempts().size(), before + 1, 2000);
+        QVERIFY(live.source()->describe().startsWith(QStringLiteral("сервер postgres@")));
+    }
+
+    void unusableAddress() {
+        journal::LiveJournal live;
+        QString error;
+        QVERIFY(!live.open(journal::sourceFor(QStringLiteral("postgresql://teacher:pw@db/kelto")),
+                           error));
+        QVERIFY2(error.contains(QStringLiteral("~/.pgpass")), qPrintable(error));
     }
 };
 
