@@ -3,6 +3,7 @@
 // folder's file holds, in the same order.
 
 #include "../forms/RunFixture.h"
+#include "../journal/Processes.h"
 #include "PgServer.h"
 
 #include "app/CommandLine.h"
@@ -15,11 +16,18 @@
 #include <chrono>
 
 using namespace runfixture;
+using processes::built;
+using Finished = processes::Run;
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Два вопроса");
+
+// A program to its end, in the test's own environment.
+Finished run(const QString& program, const QStringList& args) {
+    return processes::run(program, args, QProcessEnvironment::systemEnvironment());
+}
 
 journal::ServerAddress address(const QString& uri) {
     QString error;
@@ -44,8 +52,20 @@ private slots:
         // The spool under the case's own state folder, not the user's.
         qputenv("XDG_STATE_HOME", QFile::encodeName(m_home.path() + QStringLiteral("/state")));
         QVERIFY2(m_server.init(), qPrintable(m_server.log()));
-        QString error;
-        QVERIFY2(journal::initServer(address(m_server.uri("postgres")), error), qPrintable(error));
+        // The schema as the teacher makes it, from the command line; the roles as the
+        // administrator makes them.
+        const Finished made = run(built(QStringLiteral("kelto-results")),
+                                  {QStringLiteral("--init-server"), m_server.uri("postgres")});
+        QVERIFY2(made.status == 0, made.err);
+        QVERIFY2(made.out.contains("готова (версия"), made.out);
+        QFile roles(QStringLiteral(KELTO_SOURCE_DIR "/dist/postgresql/roles.sql"));
+        QVERIFY(roles.open(QIODevice::ReadOnly));
+        QVERIFY2(m_server.exec(roles.readAll().constData()), qPrintable(m_server.log()));
+        QVERIFY2(m_server.exec("CREATE ROLE lab LOGIN PASSWORD 'lab-secret' IN ROLE kelto_learner;"
+                               "CREATE ROLE teacher LOGIN PASSWORD 't-secret' "
+                               "IN ROLE kelto_teacher"),
+                 qPrintable(m_server.log()));
+        QVERIFY(m_server.writePasswords({{"lab", "lab-secret"}, {"teacher", "t-secret"}}));
         m_session.enter(QStringLiteral("dva.klt"), twoQuestions(kTitle));
     }
     void cleanupTestCase() {
@@ -58,7 +78,7 @@ private slots:
         StartRequest request;
         const QString folder = m_home.path() + QStringLiteral("/results");
         request.settings["journal/folder"] = QFile::encodeName(folder).toStdString();
-        request.settings["journal/server"] = m_server.uri("postgres").toStdString();
+        request.settings["journal/server"] = m_server.uri("lab").toStdString();
         std::unique_ptr<ResultsJournal> results = keepResults(request);
         QVERIFY(results);
         freshWindows();
@@ -104,6 +124,30 @@ private slots:
         QCOMPARE(m_server.value("SELECT string_agg(chosen::text, ',' ORDER BY seq) "
                                 "FROM kelto.answers"),
                  QStringLiteral("2,1,2,3"));
+
+        // The teacher's exports are the same from the server as from the folder.
+        for (const QString& what : {QStringLiteral("--csv"), QStringLiteral("--items")}) {
+            const Finished fromFolder = run(built(QStringLiteral("kelto-results")), {what, folder});
+            const Finished fromServer =
+                run(built(QStringLiteral("kelto-results")), {what, m_server.uri("teacher")});
+            QCOMPARE(fromFolder.status, 0);
+            QVERIFY2(fromServer.status == 0, fromServer.err);
+            QVERIFY(fromFolder.out.count("\r\n") >= 3);
+            QCOMPARE(fromServer.out, fromFolder.out);
+        }
+        const QString pdf = m_home.path() + QStringLiteral("/class.pdf");
+        const Finished printed = run(built(QStringLiteral("kelto-results")),
+                                     {QStringLiteral("--pdf"), pdf, m_server.uri("teacher")});
+        QVERIFY2(printed.status == 0, printed.err);
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(5) == "%PDF-");
+        // A learner's login reads nothing, through the program either.
+        const Finished refused = run(built(QStringLiteral("kelto-results")),
+                                     {QStringLiteral("--csv"), m_server.uri("lab")});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains("permission denied"), refused.err);
+        QCOMPARE(refused.out, QByteArray());
     }
 };
 
