@@ -302,6 +302,16 @@ std::vector<DestinationState> Journal::states() const {
     return states;
 }
 
+bool Journal::ended() const {
+    const std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->writerExited)
+        return false;
+    for (const auto& sender : m_shared->senders)
+        if (!sender->exited)
+            return false;
+    return true;
+}
+
 void Journal::setRetryDelay(std::chrono::milliseconds delay) {
     const std::lock_guard lock(m_shared->mutex);
     m_shared->retryDelay = delay;

@@ -45,6 +45,8 @@ public:
     void close(std::chrono::milliseconds limit);
 
     std::vector<DestinationState> states() const;
+    // Whether every thread of the journal has ended (after close(), a blocked one may not have).
+    bool ended() const;
     // How long a destination waits before it tries again after a failure (tests shorten it).
     void setRetryDelay(std::chrono::milliseconds delay);
 
