@@ -1,6 +1,7 @@
 #include "journal/JournalStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace journal {
@@ -145,7 +146,7 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
                                        std::uint8_t(fields.chosen),
                                        std::uint8_t(fields.right),
                                        fields.correct,
-                                       float(fields.seconds)};
+                                       std::uint32_t(std::llround(std::min(fields.seconds, 86400.0) * 1000))};
             break;
         case RecordKind::Finish:
             item.finishCorrect = std::uint16_t(fields.correctCount);

@@ -37,7 +37,10 @@ struct StoredAnswer {
     std::uint8_t chosen = 0;
     std::uint8_t right = 0;
     bool correct = false;
-    float seconds = 0;
+    // The question's time in milliseconds, what the record keeps; a day at most.
+    std::uint32_t milliseconds = 0;
+
+    double seconds() const { return milliseconds / 1000.0; }
 };
 
 struct Attempt {

@@ -89,7 +89,7 @@ TestAnalysis analyze(const journal::JournalStore& store, const TestKey& test,
 
     struct Work {
         QuestionStats stats;
-        double secondsSum = 0;
+        std::uint64_t milliseconds = 0;
         std::vector<double> x, rest;
         std::array<int, 10> betterChose{};
         std::map<int, int> keys;
@@ -103,7 +103,7 @@ TestAnalysis analyze(const journal::JournalStore& store, const TestKey& test,
             ++w.stats.answers;
             w.stats.right += answer.correct;
             ++w.stats.chosen[answer.chosen >= 1 && answer.chosen <= 4 ? answer.chosen : 0];
-            w.secondsSum += answer.seconds;
+            w.milliseconds += answer.milliseconds;
             w.x.push_back(answer.correct ? 1 : 0);
             w.rest.push_back(score - (answer.correct ? 1 : 0));
             ++w.keys[answer.right];
@@ -113,7 +113,7 @@ TestAnalysis analyze(const journal::JournalStore& store, const TestKey& test,
     }
     for (auto& [question, w] : byQuestion) {
         QuestionStats s = w.stats;
-        s.meanSeconds = s.answers ? w.secondsSum / s.answers : 0;
+        s.meanSeconds = s.answers ? double(w.milliseconds) / 1000.0 / s.answers : 0;
         s.discrimination = pearson(w.x, w.rest);
         s.keyOption = std::max_element(w.keys.begin(), w.keys.end(), [](auto& p, auto& q) {
                           return p.second < q.second;

@@ -75,7 +75,7 @@ QVariant DetailModel::data(const QModelIndex& index, int role) const {
             return QString();
         return answer->correct ? QStringLiteral("верно") : QStringLiteral("неверно");
     case Seconds:
-        return answer ? decimalComma(answer->seconds, 1) : QString();
+        return answer ? decimalComma(answer->seconds(), 1) : QString();
     default:
         return {};
     }

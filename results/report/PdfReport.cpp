@@ -46,11 +46,14 @@ public:
         m_painter.setFont(f);
     }
     int lineHeight() const { return QFontMetrics(m_painter.font(), &m_writer).height(); }
+    // A paragraph, wrapped at the page's width.
     void line(const QString& text, double points, bool bold = false) {
         font(points, bold);
-        const int h = lineHeight();
+        const QRect room(0, m_y, m_width, 1 << 20);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const int h = std::max(lineHeight(), m_painter.boundingRect(room, flags, text).height());
         need(h);
-        m_painter.drawText(QRect(0, m_y, m_width, h), Qt::AlignLeft | Qt::AlignVCenter, text);
+        m_painter.drawText(QRect(0, m_y, m_width, h), flags, text);
         m_y += h;
     }
     void gap(double millimetres) { m_y += int(mm(millimetres)); }
@@ -93,7 +96,7 @@ void attemptsTable(Pages& pages, const journal::JournalStore& store,
                    const std::vector<std::uint32_t>& rows) {
     static const char* const headers[] = {"Дата",       "Ученик",  "Класс",  "Компьютер",
                                           "Правильных", "Процент", "Оценка", "Состояние"};
-    static const double widths[] = {0.17, 0.27, 0.08, 0.14, 0.10, 0.08, 0.07, 0.09};
+    static const double widths[] = {0.17, 0.25, 0.07, 0.11, 0.12, 0.09, 0.08, 0.11};
     auto drawRow = [&](const QStringList& cells, bool bold) {
         pages.font(8, bold);
         const int h = pages.lineHeight();
