@@ -192,12 +192,16 @@ private slots:
         constexpr int attempts = 50;
         constexpr int perProgram = attempts * 5;
         std::vector<std::unique_ptr<QProcess>> feeds;
+        std::vector<QString> folders;
+        std::vector<QProcessEnvironment> environments;
         for (int i = 0; i < programs; ++i) {
             QProcessEnvironment environment;
-            const QString tests = caseFolder(m_server.uri("lab"), environment);
+            folders.push_back(caseFolder(m_server.uri("lab"), environment));
+            environments.push_back(environment);
             auto feed = std::make_unique<QProcess>();
             feed->setProcessEnvironment(environment);
-            feed->start(built(QStringLiteral("journal_feed")), {tests, QString::number(attempts)});
+            feed->start(built(QStringLiteral("journal_feed")),
+                        {folders.back(), QString::number(attempts)});
             feeds.push_back(std::move(feed));
         }
         // The restart when the first program is half-way.
@@ -207,11 +211,23 @@ private slots:
                  seen);
         const int before = recordsOnServer();
         QVERIFY2(m_server.stop() && m_server.start(), qPrintable(m_server.log()));
-        for (auto& feed : feeds) {
-            QVERIFY2(waitForLine(*feed, "delivered", seen, 90000), seen);
-            QVERIFY(feed->waitForFinished(10000));
-            QCOMPARE(feed->exitCode(), 0);
+        // A program whose last try came while the server was down ends with records in its
+        // spool; its next start sends them.
+        int startedAgain = 0;
+        for (int i = 0; i < programs; ++i) {
+            QProcess& feed = *feeds[i];
+            const bool done = waitForLine(feed, "delivered", seen, 90000);
+            QVERIFY2(done || seen == "waiting", seen);
+            QVERIFY(feed.state() == QProcess::NotRunning || feed.waitForFinished(10000));
+            QCOMPARE(feed.exitCode(), 0);
+            if (!done) {
+                ++startedAgain;
+                const Run again = run(built(QStringLiteral("journal_feed")),
+                                      {folders[i], QStringLiteral("0")}, environments[i]);
+                QVERIFY2(again.out.endsWith("delivered\n"), again.out + again.err);
+            }
         }
+        qInfo("%d of %d programs sent the rest at their next start", startedAgain, programs);
         qInfo("%d records were on the server at the restart", before);
         QVERIFY(before < programs * perProgram);
         QCOMPARE(recordsOnServer(), programs * perProgram);
