@@ -39,9 +39,10 @@ journal::ServerAddress address(const QString& uri) {
 }
 
 // An attempt's lines: a start, ten answers and a finish, all at the time given.
-std::vector<QByteArray> attemptLines(int number, const QString& tag) {
+std::vector<QByteArray> attemptLines(int number, const QString& tag,
+                                     const QDateTime& started = QDateTime::currentDateTime()) {
     const QString id = QStringLiteral("%1%2").arg(tag).arg(number, 24, 10, QLatin1Char('0'));
-    const QString time = QDateTime::currentDateTime().toOffsetFromUtc(10800).toString(Qt::ISODate);
+    const QString time = started.toOffsetFromUtc(10800).toString(Qt::ISODate);
     std::vector<QByteArray> lines;
     journal::StartRecord start{id,
                                time,
@@ -265,8 +266,11 @@ int main(int argc, char** argv) {
             journal::ServerDestination destination(address(uri));
             QString why;
             for (int a = 0; !stop; ++a) {
+                // Attempts of the morning's lessons: the load is on the same tables and indexes,
+                // and «Сейчас» keeps showing the same rows.
                 if (destination.deliver(
-                        attemptLines(a, QStringLiteral("f%1").arg(s, 7, 10, QLatin1Char('0'))),
+                        attemptLines(a, QStringLiteral("f%1").arg(s, 7, 10, QLatin1Char('0')),
+                                     QDateTime::currentDateTime().addSecs(-3 * 3600)),
                         why))
                     sent += 12;
             }

@@ -131,6 +131,9 @@ public:
             : m_conn(PQconnectdb(conninfo.constData())) {
             if (PQstatus(m_conn) != CONNECTION_OK)
                 m_log = QString::fromUtf8(PQerrorMessage(m_conn));
+            // The server's notices ("drop cascades to ...") are no test output.
+            PQsetNoticeProcessor(
+                m_conn, [](void*, const char*) {}, nullptr);
         }
         ~Connection() { PQfinish(m_conn); }
         Connection(Connection&& other) noexcept
