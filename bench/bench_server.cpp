@@ -281,5 +281,21 @@ int main(int argc, char** argv) {
     for (std::thread& sender : senders)
         sender.join();
     std::printf("  the senders added %d records meanwhile\n", sent.load());
+
+    // What opening the window reads: every record, page by page, in the order of arrival.
+    clock.restart();
+    qint64 records = 0, bytes = 0;
+    if (!journal::readServerRecords(
+            address(uri),
+            [&](QByteArrayList page) {
+                records += page.size();
+                for (const QByteArray& line : page)
+                    bytes += line.size() + 1;
+            },
+            error))
+        qFatal("%s", qPrintable(error));
+    std::printf("reading every record (what the window's opening reads): %lld records, %.0f MB "
+                "in %.1f s, %.0f records/s\n",
+                records, bytes / 1e6, clock.elapsed() / 1000.0, records * 1000.0 / clock.elapsed());
     return 0;
 }
