@@ -31,6 +31,14 @@ public:
 
     PgServer()
         : m_dir(QDir::tempPath() + QStringLiteral("/kelto-pg-XXXXXX")) {}
+    // A server that also takes TLS connections on 127.0.0.1 at tcpPort (its socket file is
+    // named by that port then), with a certificate for "localhost" made for it: certificate()
+    // is the file a client trusts it by.
+    PgServer(int tcpPort)
+        : PgServer() {
+        m_port = tcpPort;
+        m_tls = true;
+    }
     ~PgServer() {
         if (m_running)
             pgctl({QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("immediate")});
@@ -56,6 +64,11 @@ public:
         if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         hba.write("local all postgres trust\nlocal all all scram-sha-256\n");
+        if (m_tls) {
+            hba.write("hostssl all all 127.0.0.1/32 scram-sha-256\n");
+            if (!makeCertificate())
+                return false;
+        }
         hba.close();
         if (!start())
             return false;
@@ -65,11 +78,14 @@ public:
     }
 
     bool start() {
-        const QString options =
-            QStringLiteral("-c listen_addresses= -c unix_socket_directories=%1 -p %2 "
-                           "-c max_connections=200")
-                .arg(socketDir())
-                .arg(kPort);
+        QString options = QStringLiteral("-c unix_socket_directories=%1 -p %2 "
+                                         "-c max_connections=200 ")
+                              .arg(socketDir())
+                              .arg(m_port);
+        options += m_tls ? QStringLiteral("-c listen_addresses=127.0.0.1 -c ssl=on "
+                                          "-c ssl_cert_file=%1 -c ssl_key_file=%2")
+                               .arg(certificate(), m_dir.path() + QStringLiteral("/server.key"))
+                         : QStringLiteral("-c listen_addresses=");
         m_running =
             pgctl({QStringLiteral("start"), QStringLiteral("-w"), QStringLiteral("-t"),
                    QStringLiteral("60"), QStringLiteral("-l"),
@@ -93,6 +109,8 @@ public:
     }
 
     QString socketDir() const { return m_dir.path(); }
+    int port() const { return m_port; }
+    QString certificate() const { return m_dir.path() + QStringLiteral("/server.crt"); }
     QString dataDir() const { return m_dir.path() + QStringLiteral("/data"); }
     const QString& log() const { return m_log; }
 
@@ -100,7 +118,7 @@ public:
     QByteArray conninfo(const char* user, const char* database = "kelto") const {
         return QStringLiteral("host=%1 port=%2 user=%3 dbname=%4 passfile=%5")
             .arg(socketDir())
-            .arg(kPort)
+            .arg(m_port)
             .arg(QString::fromLatin1(user), QString::fromLatin1(database), passFile())
             .toUtf8();
     }
@@ -108,7 +126,7 @@ public:
     QString uri(const char* user) const {
         return QStringLiteral("postgresql://%1@/kelto?host=%2&port=%3&passfile=%4")
             .arg(QString::fromLatin1(user), socketDir())
-            .arg(kPort)
+            .arg(m_port)
             .arg(passFile());
     }
     QString passFile() const { return m_dir.path() + QStringLiteral("/pgpass"); }
@@ -242,7 +260,29 @@ private:
     }
 
     QTemporaryDir m_dir;
+    // A self-signed certificate for localhost and its key, the key the server's alone.
+    bool makeCertificate() {
+        const QString key = m_dir.path() + QStringLiteral("/server.key");
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=localhost"), QStringLiteral("-keyout"), key,
+                       QStringLiteral("-out"), certificate()});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
+            m_log = QStringLiteral("openssl: ") +
+                    QString::fromLocal8Bit(openssl.readAllStandardError());
+            return false;
+        }
+        if (::chmod(key.toLocal8Bit().constData(), 0600) != 0)
+            return false;
+        return geteuid() != 0 || ::chown(key.toLocal8Bit().constData(), 65534, 65534) == 0;
+    }
+
     bool m_running = false;
+    int m_port = kPort;
+    bool m_tls = false;
     QString m_log;
     QByteArray m_lastState;
 };
