@@ -5,6 +5,7 @@
 #include "../forms/RunFixture.h"
 #include "../journal/Processes.h"
 #include "PgServer.h"
+#include "StallingProxy.h"
 
 #include "app/CommandLine.h"
 #include "app/ResultsJournal.h"
@@ -13,7 +14,10 @@
 #include "journal/ServerReader.h"
 #include "journal/ServerSchema.h"
 
+#include <QElapsedTimer>
+
 #include <chrono>
+#include <functional>
 
 using namespace runfixture;
 using processes::built;
@@ -148,6 +152,53 @@ private slots:
         QCOMPARE(refused.status, 1);
         QVERIFY2(refused.err.contains("permission denied"), refused.err);
         QCOMPARE(refused.out, QByteArray());
+    }
+
+    // The server stalls (it takes the connection and answers nothing) while a learner takes a
+    // test: every press answers at once, the records wait, and the next test's first record
+    // takes them to the server when it answers again.
+    void stalledServerNeverHoldsTheWindows() {
+        StallingProxy proxy(m_server.socketDir() + QStringLiteral("/.s.PGSQL.5432"));
+        proxy.setStalled(true);
+        const QString uri = QStringLiteral("postgresql://lab@127.0.0.1:%1/kelto?passfile=%2")
+                                .arg(proxy.port())
+                                .arg(m_server.passFile());
+        QVERIFY(m_server.exec("TRUNCATE kelto.attempts, kelto.answers, kelto.finishes"));
+        StartRequest request;
+        request.settings["journal/server"] = uri.toStdString();
+        std::unique_ptr<ResultsJournal> results = keepResults(request);
+        QVERIFY(results);
+        freshWindows();
+        qint64 longest = 0;
+        const auto step = [&](const std::function<void()>& press) {
+            QElapsedTimer timer;
+            timer.start();
+            press();
+            longest = std::max(longest, timer.elapsed());
+        };
+        const auto takeTest = [&] {
+            step([] { startTopic(kTitle); });
+            step([] { QVERIFY(answer(2).shown); });
+            step([] { QVERIFY(answer(1).shown); });
+            QVERIFY(Form3->isVisible());
+            step([] { QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton); });
+        };
+        takeTest();
+        // The first sending is waiting for the server meanwhile, and more than one try ends
+        // while the windows go on.
+        QTRY_COMPARE_WITH_TIMEOUT(results->journal().states().front().lastError,
+                                  QStringLiteral("сервер не ответил за 5 с"), 15000);
+        QCOMPARE(m_server.value("SELECT count(*) FROM kelto.answers"), QStringLiteral("0"));
+        proxy.setStalled(false);
+        takeTest();
+        qInfo("the longest press took %lld ms", longest);
+        QVERIFY2(longest < 1000, qPrintable(QString::number(longest)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.value("SELECT count(*) FROM kelto.answers"),
+                                  QStringLiteral("4"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(results->journal().states().front().waiting, 0, 5000);
+        QCOMPARE(m_server.value("SELECT count(*) FROM kelto.attempts"), QStringLiteral("2"));
+        QCOMPARE(m_server.value("SELECT count(*) FROM kelto.finishes"), QStringLiteral("2"));
+        results->close();
     }
 };
 
