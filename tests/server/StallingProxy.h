@@ -81,8 +81,6 @@ private:
             }
             if (poll(fds.data(), fds.size(), 100) <= 0)
                 continue;
-            if (fds[0].revents & POLLIN)
-                accepted();
             std::vector<Pair> kept;
             for (size_t i = 0; i < m_pairs.size(); ++i) {
                 const Pair pair = m_pairs[i];
@@ -99,6 +97,9 @@ private:
                 }
             }
             m_pairs = kept;
+            // After the pairs that were polled: a new one has no place in fds yet.
+            if (fds[0].revents & POLLIN)
+                accepted();
         }
     }
 
