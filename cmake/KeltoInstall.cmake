@@ -12,7 +12,7 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/MetafileHelperPath.cp
     DIRECTORY ${PROJECT_SOURCE_DIR}/platform
     PROPERTIES COMPILE_DEFINITIONS "KELTO_HELPER_FROM_BINDIR=\"${kelto_helper_from_bindir}\"")
 
-install(TARGETS kelto kelto-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kelto kelto-check kelto-results RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kelto-metafile RUNTIME DESTINATION ${KELTO_HELPER_DIR})
 
 # Desktop integration: the menu entry, the test-file type, the icons, the software-centre data.
@@ -37,7 +37,8 @@ install(FILES ${dist}/postgresql/roles.sql DESTINATION ${CMAKE_INSTALL_DOCDIR}/p
 # Manual pages, English and Russian, gzipped as Debian wants them; the version is filled in.
 set(kelto_man_pages "")
 set(VERSION ${PROJECT_VERSION})
-foreach(page kelto.1 kelto-check.1 ru/kelto.1 ru/kelto-check.1)
+foreach(page kelto.1 kelto-check.1 kelto-results.1 ru/kelto.1 ru/kelto-check.1
+        ru/kelto-results.1)
     configure_file(${dist}/man/${page} ${PROJECT_BINARY_DIR}/dist/man/${page} @ONLY)
     set(out ${PROJECT_BINARY_DIR}/dist/man/${page}.gz)
     add_custom_command(OUTPUT ${out}
@@ -51,4 +52,12 @@ install(FILES ${PROJECT_BINARY_DIR}/dist/man/kelto.1.gz ${PROJECT_BINARY_DIR}/di
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/dist/man/ru/kelto.1.gz
     ${PROJECT_BINARY_DIR}/dist/man/ru/kelto-check.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
+
+# The teacher's program: its menu entry (its icon comes with the icons above) and manual pages.
+install(FILES ${dist}/kelto-results.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    RENAME ${KELTO_RESULTS_APP_ID}.desktop)
+install(FILES ${PROJECT_BINARY_DIR}/dist/man/kelto-results.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/dist/man/ru/kelto-results.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)

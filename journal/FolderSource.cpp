@@ -83,7 +83,7 @@ bool FolderSource::readNew(LineSink& sink, UnfinishedLines unfinished, QString& 
         if (!journal) {
             // Told once, on the first reading or when the file appears.
             if (it == m_files.end()) {
-                m_files.emplace(name, FileState{platform::displayFileName(name), 0, 0, 0, -1});
+                m_files.emplace(name, FileState{platform::displayFileName(name), 0, 0, 0, true});
                 sink.otherFile(platform::displayFileName(name));
             }
             continue;
@@ -91,7 +91,7 @@ bool FolderSource::readNew(LineSink& sink, UnfinishedLines unfinished, QString& 
         if (it == m_files.end())
             it =
                 m_files.emplace(name, FileState{platform::displayFileName(name), 0, 0, 0, 0}).first;
-        if (it->second.lines < 0)
+        if (it->second.other)
             continue;
         readFile(folder.get(), name, it->second, sink, unfinished);
     }
@@ -129,18 +129,17 @@ void FolderSource::readFile(int folderFd, const std::string& name, FileState& st
         state.device = info.st_dev;
         state.inode = info.st_ino;
         state.offset = 0;
-        state.lines = 0;
     }
     const size_t padding = parserPadding();
     std::string carry; // the start of a line that the last chunk cut
     std::uint64_t offset = state.offset;
     bool skippingLongLine = false;
     for (;;) {
-        const size_t room = kChunkBytes + padding;
         LineChunk chunk;
         chunk.origin = state.shown;
-        chunk.firstLine = state.lines + 1;
-        chunk.capacity = carry.size() + room;
+        // The store numbers the lines: it is told where a file starts, and otherwise counts on.
+        chunk.firstLine = offset == 0 ? 1 : 0;
+        chunk.capacity = carry.size() + kChunkBytes + padding;
         chunk.data.reset(new char[chunk.capacity]);
         std::memcpy(chunk.data.get(), carry.data(), carry.size());
         const ssize_t got = ::pread(fd.get(), chunk.data.get() + carry.size(), kChunkBytes,
@@ -148,9 +147,8 @@ void FolderSource::readFile(int folderFd, const std::string& name, FileState& st
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            sink.skipped(state.shown, state.lines + 1,
-                         QStringLiteral("ошибка чтения: ") + systemError(errno));
-            return;
+            sink.skipped(state.shown, 0, QStringLiteral("ошибка чтения: ") + systemError(errno));
+            break;
         }
         const size_t filled = carry.size() + size_t(got);
         const char* begin = chunk.data.get();
@@ -160,7 +158,6 @@ void FolderSource::readFile(int folderFd, const std::string& name, FileState& st
             if (filled > 0 && unfinished == UnfinishedLines::Take && !skippingLongLine) {
                 chunk.size = filled;
                 sink.lines(std::move(chunk));
-                state.lines += 1;
                 offset += filled;
             }
             break;
@@ -174,32 +171,26 @@ void FolderSource::readFile(int folderFd, const std::string& name, FileState& st
             // No line end in a whole chunk: no record of ours is that long. Its bytes are
             // dropped up to the next line end, which counts as its end.
             if (!skippingLongLine)
-                sink.skipped(state.shown, state.lines + 1,
+                sink.skipped(state.shown, kNextLine,
                              QStringLiteral("строка длиннее любой записи, пропущена"));
             skippingLongLine = true;
             offset += filled;
             carry.clear();
             continue;
         }
-        size_t whole = size_t(lastEnd - begin) + 1;
+        const size_t whole = size_t(lastEnd - begin) + 1;
         size_t start = 0;
         if (skippingLongLine) {
             // The rest of the long line ends at the first line end.
             const char* end = static_cast<const char*>(std::memchr(begin, '\n', filled));
             start = size_t(end - begin) + 1;
-            state.lines += 1;
             skippingLongLine = false;
-        }
-        const std::int64_t lines = std::count(begin + start, begin + whole, '\n');
-        if (start > 0) {
             std::memmove(chunk.data.get(), begin + start, whole - start);
-            chunk.firstLine = state.lines + 1;
         }
         chunk.size = whole - start;
         carry.assign(begin + whole, filled - whole);
         if (chunk.size > 0)
             sink.lines(std::move(chunk));
-        state.lines += lines;
         offset += whole;
     }
     state.offset = offset;
@@ -223,7 +214,7 @@ void FolderSource::watchFiles() {
     const QStringList watched = m_watcher->files();
     QStringList wanted;
     for (const auto& [name, state] : m_files)
-        if (state.lines >= 0) {
+        if (!state.other) {
             const QString path = m_folder + u'/' + QFile::decodeName(name.c_str());
             if (!watched.contains(path))
                 wanted << path;

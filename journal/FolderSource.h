@@ -38,7 +38,7 @@ private:
         QString shown;
         std::uint64_t device = 0, inode = 0;
         std::uint64_t offset = 0; // just after the last line handed on
-        std::int64_t lines = 0;   // lines handed on so far
+        bool other = false;       // not a journal file: never read
     };
     void readFile(int folderFd, const std::string& name, FileState& state, LineSink& sink,
                   UnfinishedLines unfinished);

@@ -1,20 +1,13 @@
 #include "journal/JournalStore.h"
 
+#include "journal/LineSource.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace journal {
 namespace {
-
-std::uint64_t hexValue(std::string_view hex) {
-    std::uint64_t value = 0;
-    for (const char c : hex) {
-        const int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        value = value << 4 | std::uint64_t(digit);
-    }
-    return value;
-}
 
 // The batch's own texts: a chunk repeats few distinct ones, so they are added to the store's
 // pool once per chunk, not once per record.
@@ -63,7 +56,9 @@ constexpr size_t kBatchWarnings = 64;
 } // namespace
 
 AttemptKey attemptKey(std::string_view hex) {
-    return AttemptKey{hexValue(hex.substr(0, 16)), hexValue(hex.substr(16, 16))};
+    AttemptKey key;
+    parseAttemptKey(hex, key);
+    return key;
 }
 
 QString attemptText(const AttemptKey& key) {
@@ -95,11 +90,12 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
     thread_local RecordFields fields;
     ParsedBatch batch;
     batch.origin = origin;
+    batch.firstLine = firstLine;
     BatchTexts texts(batch.texts);
     batch.items.reserve(text.size() / 160 + 1);
     const char* const base = text.data();
     size_t at = 0;
-    std::int64_t lineNumber = firstLine;
+    std::int64_t lineNumber = 1;
     while (at < text.size()) {
         const char* end = static_cast<const char*>(std::memchr(base + at, '\n', text.size() - at));
         const size_t length = end ? size_t(end - (base + at)) : text.size() - at;
@@ -123,7 +119,7 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
         }
         ParsedBatch::Item item;
         item.kind = fields.kind;
-        item.key = attemptKey(fields.attempt);
+        item.key = fields.attemptKey;
         item.time = fields.time;
         switch (fields.kind) {
         case RecordKind::Start:
@@ -134,19 +130,20 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
             item.file = texts.intern(fields.file);
             item.title = texts.intern(fields.title);
             item.sha256 = texts.intern(fields.sha256);
-            item.keyDigits = texts.intern(fields.key);
             item.count = std::uint16_t(fields.count);
             item.orderAt = std::uint32_t(batch.orders.size());
             for (const int q : fields.order)
                 batch.orders.push_back(std::uint16_t(q));
+            batch.keys.append(fields.key);
             break;
         case RecordKind::Answer:
-            item.answer = StoredAnswer{std::uint16_t(fields.position),
-                                       std::uint16_t(fields.question),
-                                       std::uint8_t(fields.chosen),
-                                       std::uint8_t(fields.right),
-                                       fields.correct,
-                                       std::uint32_t(std::llround(std::min(fields.seconds, 86400.0) * 1000))};
+            item.answer =
+                StoredAnswer{std::uint16_t(fields.position),
+                             std::uint16_t(fields.question),
+                             std::uint8_t(fields.chosen),
+                             std::uint8_t(fields.right),
+                             fields.correct,
+                             std::uint32_t(std::llround(std::min(fields.seconds, 86400.0) * 1000))};
             break;
         case RecordKind::Finish:
             item.finishCorrect = std::uint16_t(fields.correctCount);
@@ -162,13 +159,40 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
 
 JournalStore::JournalStore() = default;
 
+namespace {
+
+constexpr std::uint32_t kNoAttempt = UINT32_MAX;
+
+size_t slotOf(const AttemptKey& key, size_t mask) {
+    return AttemptKeyHash{}(key)&mask;
+}
+
+} // namespace
+
 std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
-    const auto [it, added] = m_index.try_emplace(key, std::uint32_t(m_attempts.size()));
-    if (added) {
-        m_attempts.emplace_back();
-        m_attempts.back().key = key;
+    if (m_slots.size() < 2 * (m_attempts.size() + 1)) {
+        std::vector<std::uint32_t> table(std::max<size_t>(1024, m_slots.size() * 2), kNoAttempt);
+        const size_t mask = table.size() - 1;
+        for (std::uint32_t i = 0; i < m_attempts.size(); ++i) {
+            size_t s = slotOf(m_attempts[i].key, mask);
+            while (table[s] != kNoAttempt)
+                s = (s + 1) & mask;
+            table[s] = i;
+        }
+        m_slots = std::move(table);
     }
-    return it->second;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+        const std::uint32_t at = m_slots[s];
+        if (at == kNoAttempt) {
+            m_slots[s] = std::uint32_t(m_attempts.size());
+            m_attempts.emplace_back();
+            m_attempts.back().key = key;
+            return m_slots[s];
+        }
+        if (m_attempts[at].key == key)
+            return at;
+    }
 }
 
 void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched) {
@@ -176,8 +200,15 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
     m_counts.torn += batch.torn;
     m_counts.newer += batch.newer;
     m_counts.invalid += batch.invalid;
-    for (auto& warning : batch.warnings)
+    const TextId origin = m_strings.intern(batch.origin.toStdString());
+    std::int64_t& linesRead = m_linesRead[origin];
+    if (batch.firstLine > 0)
+        linesRead = batch.firstLine - 1;
+    for (auto& warning : batch.warnings) {
+        warning.line += linesRead;
         warn(std::move(warning));
+    }
+    linesRead += std::int64_t(batch.lines);
     const std::uint64_t lost = batch.torn + batch.invalid;
     if (lost > batch.warnings.size())
         m_warningCount += lost - batch.warnings.size();
@@ -185,7 +216,6 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
     std::vector<TextId> ids(batch.texts.size());
     for (size_t i = 1; i < batch.texts.size(); ++i)
         ids[i] = m_strings.intern(batch.texts[i]);
-    const TextId origin = m_strings.intern(batch.origin.toStdString());
 
     // An attempt's records come one after another from its machine: look it up once per run.
     AttemptKey lastKey;
@@ -210,9 +240,10 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
             attempt.file = ids[item.file];
             attempt.title = ids[item.title];
             attempt.sha256 = ids[item.sha256];
-            attempt.keyDigits = ids[item.keyDigits];
+            attempt.keyDigits.assign(batch.keys, item.orderAt, item.count);
             attempt.origin = origin;
             attempt.count = item.count;
+            attempt.answers.reserve(item.count);
             attempt.order.assign(batch.orders.begin() + item.orderAt,
                                  batch.orders.begin() + item.orderAt + item.count);
             ++m_known;
@@ -266,6 +297,8 @@ void JournalStore::warn(ReadWarning&& warning) {
 
 void JournalStore::noteSkipped(const QString& origin, std::int64_t line, const QString& why) {
     ++m_counts.skipped;
+    if (line == kNextLine)
+        line = ++m_linesRead[m_strings.intern(origin.toStdString())];
     warn(ReadWarning{origin, line, why});
 }
 
@@ -275,8 +308,16 @@ void JournalStore::noteOtherFile(const QString& name) {
 }
 
 const Attempt* JournalStore::find(const AttemptKey& key) const {
-    const auto it = m_index.find(key);
-    return it == m_index.end() ? nullptr : &m_attempts[it->second];
+    if (m_slots.empty())
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+        const std::uint32_t at = m_slots[s];
+        if (at == kNoAttempt)
+            return nullptr;
+        if (m_attempts[at].key == key)
+            return &m_attempts[at];
+    }
 }
 
 std::uint64_t JournalStore::unknownAttemptRecords() const {

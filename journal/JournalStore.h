@@ -19,14 +19,6 @@
 
 namespace journal {
 
-// An attempt's 32 hex digits as two numbers.
-struct AttemptKey {
-    std::uint64_t high = 0, low = 0;
-    bool operator==(const AttemptKey&) const = default;
-};
-struct AttemptKeyHash {
-    size_t operator()(const AttemptKey& key) const { return size_t(key.high ^ (key.low * 31)); }
-};
 // The key of checked hex digits (RecordFields::attempt).
 AttemptKey attemptKey(std::string_view hex);
 QString attemptText(const AttemptKey& key);
@@ -49,9 +41,9 @@ struct Attempt {
     bool finished = false;
     // start
     RecordTime start;
-    TextId host = 0, user = 0, learner = 0, group = 0, file = 0, title = 0, sha256 = 0,
-           keyDigits = 0;
-    TextId origin = 0; // the file (or server) its start came from
+    TextId host = 0, user = 0, learner = 0, group = 0, file = 0, title = 0, sha256 = 0;
+    std::string keyDigits; // the right option by position; short enough to need no allocation
+    TextId origin = 0;     // the file (or server) its start came from
     std::uint16_t count = 0;
     std::vector<std::uint16_t> order;
     // answers, by position
@@ -85,10 +77,9 @@ struct ParsedBatch {
         AttemptKey key;
         RecordTime time;
         // start: numbers into texts
-        std::uint32_t host = 0, user = 0, learner = 0, group = 0, file = 0, title = 0, sha256 = 0,
-                      keyDigits = 0;
+        std::uint32_t host = 0, user = 0, learner = 0, group = 0, file = 0, title = 0, sha256 = 0;
         std::uint16_t count = 0;
-        std::uint32_t orderAt = 0; // into orders
+        std::uint32_t orderAt = 0; // into orders and keys, count places each
         StoredAnswer answer;
         std::uint16_t finishCorrect = 0;
         std::uint8_t percent = 0, grade = 0;
@@ -98,6 +89,10 @@ struct ParsedBatch {
     std::vector<Item> items;
     std::vector<std::string> texts; // the batch's own texts; 0 is the empty text
     std::vector<std::uint16_t> orders;
+    std::string keys;
+    // Line numbers in warnings count from the chunk's start; firstLine 0 continues the origin's
+    // previous chunk, which the store keeps count of.
+    std::int64_t firstLine = 0;
     std::uint64_t lines = 0, torn = 0, newer = 0, invalid = 0;
     std::vector<ReadWarning> warnings;
 };
@@ -150,11 +145,14 @@ private:
 
     StringPool m_strings;
     std::vector<Attempt> m_attempts;
-    std::unordered_map<AttemptKey, std::uint32_t, AttemptKeyHash> m_index;
+    // Open addressing over the attempts' numbers (kNoAttempt: empty), twice as many places as
+    // attempts: one probe of a small array, where a node map would chase a pointer per lookup.
+    std::vector<std::uint32_t> m_slots;
     ReadCounts m_counts;
     std::uint64_t m_known = 0;
     std::vector<ReadWarning> m_warnings;
     std::uint64_t m_warningCount = 0;
+    std::unordered_map<TextId, std::int64_t> m_linesRead; // by origin
 };
 
 } // namespace journal

@@ -16,8 +16,10 @@ namespace journal {
 // Whole lines of one origin (a file, a server), each ending in '\n' but perhaps the last, with
 // room after them for the parser's padding.
 struct LineChunk {
-    QString origin;             // what warnings name: the file's name
-    std::int64_t firstLine = 1; // the number of its first line in the origin, from 1
+    QString origin; // what warnings name: the file's name
+    // The number of its first line in the origin, from 1; 0 when it goes on from the origin's
+    // chunk before (the reader counts the lines, so that the source need not look at them).
+    std::int64_t firstLine = 0;
     std::unique_ptr<char[]> data;
     size_t size = 0;     // bytes of lines
     size_t capacity = 0; // bytes allocated, at least size plus the parser's padding
@@ -27,12 +29,15 @@ struct LineChunk {
     static LineChunk copyOf(const QString& origin, std::int64_t firstLine, std::string_view bytes);
 };
 
+inline constexpr std::int64_t kNextLine = -1;
+
 class LineSink {
 public:
     virtual ~LineSink() = default;
     virtual void lines(LineChunk&& chunk) = 0;
     // Something that was not handed on, said in words for the teacher: a file that cannot be
-    // read, a line too long to be a record, a file of another kind. line is 0 when it is none.
+    // read, a line too long to be a record, a file of another kind. line is 0 when it is none,
+    // kNextLine for the line after those handed on (which it then counts as one).
     virtual void skipped(const QString& origin, std::int64_t line, const QString& why) = 0;
     // A file in the source that is not part of the journal, counted and otherwise ignored.
     virtual void otherFile(const QString& name) = 0;

@@ -85,7 +85,121 @@ bool parseClock(std::string_view text, int& seconds) {
     return true;
 }
 
+// The value of each byte as a hex digit; 16 for a byte that is none.
+struct HexDigits {
+    std::uint8_t value[256];
+    constexpr HexDigits()
+        : value{} {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9'   ? std::uint8_t(c - '0')
+                       : c >= 'a' && c <= 'f' ? std::uint8_t(c - 'a' + 10)
+                       : c >= 'A' && c <= 'F' ? std::uint8_t(c - 'A' + 10)
+                                              : 16;
+    }
+};
+constexpr HexDigits kHex;
+
+bool hexValue(std::string_view hex, std::uint64_t& value) {
+    value = 0;
+    unsigned bad = 0;
+    for (const char c : hex) {
+        const std::uint8_t digit = kHex.value[static_cast<unsigned char>(c)];
+        bad |= digit & 16;
+        value = value << 4 | (digit & 15);
+    }
+    return bad == 0;
+}
+
+// The field a key names, told apart by its length and first letter before it is compared.
+enum class Name {
+    Other,
+    N_v,
+    N_type,
+    N_attempt,
+    N_time,
+    N_host,
+    N_user,
+    N_learner,
+    N_class,
+    N_file,
+    N_title,
+    N_sha256,
+    N_key,
+    N_clock,
+    N_count,
+    N_position,
+    N_question,
+    N_chosen,
+    N_right,
+    N_percent,
+    N_grade,
+    N_correct,
+    N_seconds,
+    N_order
+};
+
+Name nameOf(std::string_view key) {
+    auto is = [&](std::string_view name, Name id) { return key == name ? id : Name::Other; };
+    if (key.empty())
+        return Name::Other;
+    switch (key.size() * 256 + static_cast<unsigned char>(key[0])) {
+    case 1 * 256 + 'v':
+        return is("v", Name::N_v);
+    case 3 * 256 + 'k':
+        return is("key", Name::N_key);
+    case 4 * 256 + 'f':
+        return is("file", Name::N_file);
+    case 4 * 256 + 'h':
+        return is("host", Name::N_host);
+    case 4 * 256 + 't':
+        if (key == "type")
+            return Name::N_type;
+        return is("time", Name::N_time);
+    case 4 * 256 + 'u':
+        return is("user", Name::N_user);
+    case 5 * 256 + 'c':
+        if (key == "class")
+            return Name::N_class;
+        if (key == "clock")
+            return Name::N_clock;
+        return is("count", Name::N_count);
+    case 5 * 256 + 'g':
+        return is("grade", Name::N_grade);
+    case 5 * 256 + 'o':
+        return is("order", Name::N_order);
+    case 5 * 256 + 'r':
+        return is("right", Name::N_right);
+    case 5 * 256 + 't':
+        return is("title", Name::N_title);
+    case 6 * 256 + 'c':
+        return is("chosen", Name::N_chosen);
+    case 6 * 256 + 's':
+        return is("sha256", Name::N_sha256);
+    case 7 * 256 + 'a':
+        return is("attempt", Name::N_attempt);
+    case 7 * 256 + 'c':
+        return is("correct", Name::N_correct);
+    case 7 * 256 + 'l':
+        return is("learner", Name::N_learner);
+    case 7 * 256 + 'p':
+        return is("percent", Name::N_percent);
+    case 7 * 256 + 's':
+        return is("seconds", Name::N_seconds);
+    case 8 * 256 + 'p':
+        return is("position", Name::N_position);
+    case 8 * 256 + 'q':
+        return is("question", Name::N_question);
+    default:
+        return Name::Other;
+    }
+}
+
 } // namespace
+
+bool parseAttemptKey(std::string_view hex, AttemptKey& key) {
+    return hex.size() == 32 &&
+           hexValue(hex.substr(0, 16), key.high) & hexValue(hex.substr(16, 16), key.low);
+}
 
 struct RecordLineParser::Impl {
     simdjson::ondemand::parser parser{kMaxRecordLine};
@@ -151,47 +265,68 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
             else
                 bad = true;
         };
-        if (name == "v") {
+        switch (nameOf(name)) {
+        case Name::N_v:
             haveVersion = readInt(v, version);
-        } else if (name == "type") {
+            break;
+        case Name::N_type:
             bad |= v.get_string().get(type) != simdjson::SUCCESS;
-        } else if (name == "attempt") {
+            break;
+        case Name::N_attempt:
             text(fAttempt, fields.attempt);
-        } else if (name == "time") {
+            break;
+        case Name::N_time:
             text(fTime, fields.timeText);
-        } else if (name == "host") {
+            break;
+        case Name::N_host:
             text(fHost, fields.host);
-        } else if (name == "user") {
+            break;
+        case Name::N_user:
             text(fUser, fields.user);
-        } else if (name == "learner") {
+            break;
+        case Name::N_learner:
             text(fLearner, fields.learner);
-        } else if (name == "class") {
+            break;
+        case Name::N_class:
             text(fClass, fields.group);
-        } else if (name == "file") {
+            break;
+        case Name::N_file:
             text(fFile, fields.file);
-        } else if (name == "title") {
+            break;
+        case Name::N_title:
             text(fTitle, fields.title);
-        } else if (name == "sha256") {
+            break;
+        case Name::N_sha256:
             text(fSha, fields.sha256);
-        } else if (name == "key") {
+            break;
+        case Name::N_key:
             text(fKey, fields.key);
-        } else if (name == "clock") {
+            break;
+        case Name::N_clock:
             text(fClock, fields.clock);
-        } else if (name == "count") {
+            break;
+        case Name::N_count:
             integer(fCount, fields.count, 1, kMaxCount);
-        } else if (name == "position") {
+            break;
+        case Name::N_position:
             integer(fPosition, fields.position, 1, kMaxCount);
-        } else if (name == "question") {
+            break;
+        case Name::N_question:
             integer(fQuestion, fields.question, 1, kMaxCount);
-        } else if (name == "chosen") {
+            break;
+        case Name::N_chosen:
             integer(fChosen, fields.chosen, 0, 9);
-        } else if (name == "right") {
+            break;
+        case Name::N_right:
             integer(fRight, fields.right, 0, 9);
-        } else if (name == "percent") {
+            break;
+        case Name::N_percent:
             integer(fPercent, fields.percent, 0, 100);
-        } else if (name == "grade") {
+            break;
+        case Name::N_grade:
             integer(fGrade, fields.grade, 0, 5);
-        } else if (name == "correct") {
+            break;
+        case Name::N_correct: {
             // A boolean in an answer, a count in a finish; the type decides below.
             seen |= fCorrect;
             bool flag = false;
@@ -203,14 +338,18 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
             } else {
                 bad = true;
             }
-        } else if (name == "seconds") {
+            break;
+        }
+        case Name::N_seconds: {
             seen |= fSeconds;
             double s = 0;
             if (v.get_double().get(s) == simdjson::SUCCESS && std::isfinite(s) && s >= 0)
                 fields.seconds = s;
             else
                 bad = true;
-        } else if (name == "order") {
+            break;
+        }
+        case Name::N_order: {
             seen |= fOrder;
             simdjson::ondemand::array array;
             if (v.get_array().get(array) != simdjson::SUCCESS) {
@@ -226,6 +365,10 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
                 }
                 fields.order.push_back(int(q));
             }
+            break;
+        }
+        case Name::Other:
+            break;
         }
         // Fields of later versions are skipped unread.
     }
@@ -237,7 +380,7 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
         return LineVerdict::Invalid;
     if (version > kRecordVersion)
         return LineVerdict::Newer;
-    if (bad || !isHex(fields.attempt, 32))
+    if (bad || !parseAttemptKey(fields.attempt, fields.attemptKey))
         return LineVerdict::Invalid;
 
     unsigned needed = 0;

@@ -7,6 +7,7 @@
 #include "journal/Record.h"
 #include "journal/RecordTime.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,25 @@ enum class LineVerdict {
 
 enum class RecordKind { Start, Answer, Finish };
 
+// An attempt's 32 hex digits as two numbers.
+struct AttemptKey {
+    std::uint64_t high = 0, low = 0;
+    bool operator==(const AttemptKey&) const = default;
+};
+struct AttemptKeyHash {
+    size_t operator()(const AttemptKey& key) const {
+        return size_t(key.high ^ (key.low * 0x9E3779B97F4A7C15ull));
+    }
+};
+// false when hex is not 32 hex digits.
+bool parseAttemptKey(std::string_view hex, AttemptKey& key);
+
 // The fields of one record as read from a line; the texts point into the parser's own buffer
 // and stay valid until its next line.
 struct RecordFields {
     RecordKind kind = RecordKind::Start;
     std::string_view attempt; // 32 hex digits, checked
+    AttemptKey attemptKey;
     std::string_view timeText;
     RecordTime time;
     // start

@@ -8,10 +8,14 @@
 namespace results {
 
 std::vector<TestKey> testsOf(const journal::JournalStore& store) {
+    // A lab's attempts come test after test: the one before is most often the same.
     std::set<TestKey> keys;
+    TestKey last{UINT32_MAX, UINT32_MAX};
     for (const journal::Attempt& a : store.attempts())
-        if (a.hasStart)
-            keys.insert(testOf(a));
+        if (a.hasStart && !(testOf(a) == last)) {
+            last = testOf(a);
+            keys.insert(last);
+        }
     std::vector<TestKey> tests(keys.begin(), keys.end());
     std::sort(tests.begin(), tests.end(), [&](const TestKey& x, const TestKey& y) {
         const int byTitle = QString::compare(store.text(x.title), store.text(y.title));

@@ -128,8 +128,23 @@ bool AttemptsModel::before(std::uint32_t x, std::uint32_t y) const {
 }
 
 void AttemptsModel::sortRows() {
-    std::sort(m_rows.begin(), m_rows.end(),
-              [this](std::uint32_t x, std::uint32_t y) { return before(x, y); });
+    if (m_sortColumn == Start) {
+        // The order a journal opens in: sorted on the moments alone, one array in the cache.
+        const auto& attempts = m_journal.store().attempts();
+        std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
+        keys.reserve(m_rows.size());
+        for (const std::uint32_t row : m_rows)
+            keys.emplace_back(attempts[row].start.utcSeconds, row);
+        if (m_sortOrder == Qt::AscendingOrder)
+            std::sort(keys.begin(), keys.end());
+        else
+            std::sort(keys.begin(), keys.end(), std::greater<>());
+        for (size_t i = 0; i < keys.size(); ++i)
+            m_rows[i] = keys[i].second;
+    } else {
+        std::sort(m_rows.begin(), m_rows.end(),
+                  [this](std::uint32_t x, std::uint32_t y) { return before(x, y); });
+    }
     indexRows();
 }
 

@@ -54,9 +54,9 @@ QVariant DetailModel::data(const QModelIndex& index, int role) const {
     const int question =
         size_t(index.row()) < shown->order.size() ? shown->order[size_t(index.row())] : 0;
     const journal::StoredAnswer* answer = shown->answerAt(position);
-    const QString& key = m_store->text(shown->keyDigits);
-    const int right =
-        answer ? answer->right : (index.row() < key.size() ? key[index.row()].digitValue() : 0);
+    const std::string& key = shown->keyDigits;
+    const size_t at = size_t(index.row());
+    const int right = answer ? answer->right : (at < key.size() ? key[at] - '0' : 0);
     switch (index.column()) {
     case Position:
         return position;

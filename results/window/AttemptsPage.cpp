@@ -136,10 +136,13 @@ void AttemptsPage::refreshChoices() {
     const auto& store = m_journal.store();
     const QVariant group = m_group->currentData();
     const QVariant test = m_test->currentData();
+    std::vector<bool> seen(store.strings().size());
     std::set<journal::TextId> groups;
     for (const journal::Attempt& a : store.attempts())
-        if (a.hasStart)
+        if (a.hasStart && !seen[a.group]) {
+            seen[a.group] = true;
             groups.insert(a.group);
+        }
     QList<std::pair<QString, journal::TextId>> sorted;
     for (const journal::TextId g : groups)
         sorted.append({store.text(g), g});

@@ -48,6 +48,7 @@ QChart* ChartPanel::fresh() {
 
 void ChartPanel::setText(const QString& alternative) {
     m_text->setText(alternative);
+    m_text->setAccessibleDescription(alternative);
     m_view->setAccessibleDescription(alternative);
 }
 

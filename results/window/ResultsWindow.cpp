@@ -49,9 +49,12 @@ ResultsWindow::ResultsWindow(journal::LiveJournal& journal, TestLibrary& library
     buildMenus();
     resize(1100, 700);
 
+    // The analysis and the learner's view are made when they are looked at: a journal of a
+    // year opens to its tables first.
     connect(&m_journal, &journal::LiveJournal::opened, this, [this] {
-        m_analysis->refresh();
-        m_learner->refresh();
+        m_lazyDirty = true;
+        m_analysisDirty = m_learnerDirty = true;
+        refreshLazyViews();
         showSummary();
     });
     connect(&m_journal, &journal::LiveJournal::updated, this, &ResultsWindow::journalChanged);
@@ -119,27 +122,28 @@ void ResultsWindow::tick() {
     const std::int64_t now = QDateTime::currentSecsSinceEpoch();
     m_now->model()->setNow(now);
     m_attempts->model()->setNow(now);
-    if (m_lazyDirty)
-        refreshLazyViews();
+    refreshLazyViews();
 }
 
 void ResultsWindow::journalChanged() {
-    // The live table first: it is what the teacher watches during the lesson.
+    // The live tables have their rows already; the rest follows on the next second.
     showSummary();
-    m_lazyDirty = true;
+    m_lazyDirty = m_analysisDirty = m_learnerDirty = true;
 }
 
 void ResultsWindow::refreshLazyViews() {
-    if (!m_lazyDirty)
-        return;
-    m_lazyDirty = false;
-    m_attempts->refreshChoices();
-    if (m_tabs->currentWidget() == m_analysis)
-        m_analysis->refresh();
-    else if (m_tabs->currentWidget() == m_learner)
-        m_learner->refresh();
-    else
+    if (m_lazyDirty) {
         m_lazyDirty = false;
+        m_attempts->refreshChoices();
+    }
+    if (m_analysisDirty && m_tabs->currentWidget() == m_analysis) {
+        m_analysisDirty = false;
+        m_analysis->refresh();
+    }
+    if (m_learnerDirty && m_tabs->currentWidget() == m_learner) {
+        m_learnerDirty = false;
+        m_learner->refresh();
+    }
 }
 
 void ResultsWindow::showSummary(const QString& problem) {
@@ -148,6 +152,8 @@ void ResultsWindow::showSummary(const QString& problem) {
     if (m_status->text() == text)
         return;
     m_status->setText(text);
+    // Named «Состояние» for the screen reader, which reads what it says as its description.
+    m_status->setAccessibleDescription(text);
     QStringList tip;
     for (const journal::ReadWarning& w : m_journal.store().warnings())
         tip << w.text();
@@ -235,7 +241,8 @@ void ResultsWindow::chooseTests() {
     if (folder.isEmpty())
         return;
     m_library.scan(folder);
-    m_analysis->refresh();
+    m_analysisDirty = true;
+    refreshLazyViews();
     m_attempts->refreshChoices();
 }
 

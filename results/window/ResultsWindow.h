@@ -58,7 +58,9 @@ private:
     LearnerPage* m_learner;
     QLabel* m_status;
     QTimer* m_clock;
-    bool m_lazyDirty = false;
+    bool m_lazyDirty = false;     // the filters' lists
+    bool m_analysisDirty = false; // «Анализ теста», made again when it is shown
+    bool m_learnerDirty = false;  // «Ученик», the same
 };
 
 } // namespace results

@@ -7,6 +7,7 @@
 need_tools cmake desktop-file-validate appstreamcli xdg-mime mimetype update-mime-database \
     update-desktop-database man file
 id=$KELTO_APP_ID
+results_id=$KELTO_RESULTS_APP_ID
 
 DESTDIR="$work/dest" cmake --install "$KELTO_BUILD_DIR" --prefix /usr >"$work/install.log" ||
     { cat "$work/install.log"; fail "cmake --install"; }
@@ -21,10 +22,13 @@ files=(
     share/man/man1/kelto.1.gz share/man/man1/kelto-check.1.gz
     share/man/ru/man1/kelto.1.gz share/man/ru/man1/kelto-check.1.gz
     share/doc/kelto/copyright share/doc/kelto/changelog.gz
+    share/applications/$results_id.desktop share/icons/hicolor/scalable/apps/kelto-results.svg
+    share/man/man1/kelto-results.1.gz share/man/ru/man1/kelto-results.1.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     files+=("share/icons/hicolor/${size}x${size}/apps/kelto.png"
-        "share/icons/hicolor/${size}x${size}/mimetypes/application-x-kelto-test.png")
+        "share/icons/hicolor/${size}x${size}/mimetypes/application-x-kelto-test.png"
+        "share/icons/hicolor/${size}x${size}/apps/kelto-results.png")
 done
 for f in "${files[@]}"; do
     [ -f "$usr/$f" ] || fail "missing $f"
@@ -38,9 +42,10 @@ for f in "${files[@]}"; do
         ;;
     esac
 done
-[ "$(ls "$usr/bin")" = "$(printf 'kelto\nkelto-check')" ] || fail "bin holds: $(ls "$usr/bin")"
+[ "$(ls "$usr/bin")" = "$(printf 'kelto\nkelto-check\nkelto-results')" ] ||
+    fail "bin holds: $(ls "$usr/bin")"
 [ "$(ls "$usr/libexec/kelto")" = kelto-metafile ] || fail "libexec/kelto: $(ls "$usr/libexec/kelto")"
-for f in bin/kelto bin/kelto-check libexec/kelto/kelto-metafile; do
+for f in bin/kelto bin/kelto-check bin/kelto-results libexec/kelto/kelto-metafile; do
     [ -x "$usr/$f" ] || fail "$f is not executable"
 done
 diff -r "$KELTO_SOURCE_DIR/examples" "$usr/share/doc/kelto/examples" ||
@@ -54,6 +59,11 @@ grep -q '^Name\[en\]=.' "$desktop" || fail "no English name"
 grep -qx 'Exec=kelto --ask-folder %f' "$desktop" || fail "the entry's command line"
 grep -q '^Categories=.*Education;' "$desktop" || fail "not in Education"
 grep -q '^MimeType=.*application/x-kelto-test;' "$desktop" || fail "no test-file type"
+results_desktop=$usr/share/applications/$results_id.desktop
+desktop-file-validate "$results_desktop" || fail "desktop-file-validate (kelto-results)"
+grep -qx 'Name=Результаты тестов' "$results_desktop" || fail "the results entry's name"
+grep -q '^Categories=.*Education;' "$results_desktop" || fail "kelto-results not in Education"
+grep -qx 'Icon=kelto-results' "$results_desktop" || fail "the results entry's icon"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
 
 # The test-file type, seen as a desktop sees it: our database under a temporary XDG_DATA_HOME.
@@ -87,5 +97,13 @@ for page in man1/kelto.1.gz:'EXIT STATUS' man1/kelto-check.1.gz:'EXIT STATUS' \
     [ ! -s "$work/page.err" ] || fail "man -l $file warns: $(cat "$work/page.err")"
     grep -q "^$heading" "$work/page.txt" || fail "$file has no $heading"
     grep -q 'Windows-1251' "$work/page.txt" || fail "$file says nothing of Windows-1251"
+done
+for page in man1/kelto-results.1.gz:'EXIT STATUS' ru/man1/kelto-results.1.gz:'КОД ВОЗВРАТА'; do
+    file=${page%%:*}
+    MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man --warnings -l "$usr/share/man/$file" \
+        >"$work/page.txt" 2>"$work/page.err" || fail "man -l $file"
+    [ ! -s "$work/page.err" ] || fail "man -l $file warns: $(cat "$work/page.err")"
+    grep -q "^${page#*:}" "$work/page.txt" || fail "$file has no ${page#*:}"
+    grep -q 'Сейчас' "$work/page.txt" || fail "$file says nothing of the live view"
 done
 echo "install tree: all checks passed"

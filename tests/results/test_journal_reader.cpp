@@ -221,7 +221,8 @@ private slots:
         sink.text.clear();
         QVERIFY(source.readNew(sink, UnfinishedLines::Wait, error));
         QCOMPARE(sink.text, whole + '\n');
-        QCOMPARE(sink.firsts.back(), 2);
+        // It goes on from the chunk before: the reader counts on from there.
+        QCOMPARE(sink.firsts.back(), 0);
         QVERIFY(sink.others.size() == 1);
         // Nothing new: nothing read.
         sink.text.clear();
@@ -307,6 +308,14 @@ private slots:
         QCOMPARE(many.counts().records, one.counts().records);
         QCOMPARE(many.summary(), one.summary());
         QCOMPARE(many.warnings()[0].text(), one.warnings()[0].text());
+        // The torn line is numbered after every line of its file, across the chunks.
+        QFile file(dir.filePath(QStringLiteral("pc1-u.jsonl")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qsizetype lines = file.readAll().count('\n');
+        QVERIFY(file.size() > qint64(FolderSource::kChunkBytes));
+        QCOMPARE(many.warnings()[0].text(),
+                 QStringLiteral("pc1-u.jsonl, строка %1: строка оборвана или испорчена, пропущена")
+                     .arg(lines));
         for (size_t i = 0; i < one.attempts().size(); ++i) {
             QCOMPARE(many.attempts()[i].key, one.attempts()[i].key);
             QCOMPARE(many.attempts()[i].answeredRight(), one.attempts()[i].answeredRight());
