@@ -13,7 +13,7 @@ packages=(
     openbox xdotool x11-utils x11-xkb-utils wmctrl at-spi2-core python3-pyatspi orca
     libbenchmark-dev
     fuse3 libfuse3-dev
-    libpq-dev postgresql-15
+    libpq-dev postgresql-15 openssl
     libsimdjson-dev qt6-charts-dev libqt6opengl6-dev poppler-utils qt6-qpa-plugins
     clang libclang-rt-14-dev
     desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
