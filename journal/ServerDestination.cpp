@@ -103,6 +103,13 @@ ServerDestination::Sent ServerDestination::send(const QByteArray& text, QString&
         m_connection = ServerConnection::open(m_address.connectionString(), error, m_timeoutMs);
         if (!m_connection)
             return Sent::Failed;
+        // A lab of machines each keeping a connection that is idle between records would use
+        // up the server's connections: the server ends ours after an idle minute, and the
+        // next batch finds it closed and connects anew.
+        if (!m_connection->run("SET idle_session_timeout = 60000", {}, error)) {
+            m_connection.reset();
+            return Sent::Failed;
+        }
         if (!m_connection->prepare(kAddRecords, "SELECT kelto.add_records($1)", 1, error)) {
             const bool missing = schemaMissing(m_connection->sqlState());
             m_connection.reset();

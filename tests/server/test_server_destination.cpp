@@ -183,15 +183,28 @@ private slots:
         QCOMPARE(copiesOnServer(before + waiting), once(before + waiting));
     }
 
-    // A server restarted between two batches: the connection kept from the first is dead, and
-    // the second batch goes on a new one at once.
-    void restartBetweenBatches() {
+    // The connection kept from the first batch is gone when the second comes: the server
+    // restarted, or ended the idle connection (as it does after an idle minute): the second
+    // batch goes on a new connection at once.
+    void connectionGoneBetweenBatches_data() {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("server restarted") << true;
+        QTest::newRow("idle connection ended") << false;
+    }
+    void connectionGoneBetweenBatches() {
+        QFETCH(bool, restart);
         journal::ServerDestination destination(address(m_server.uri("lab")));
         const auto first = newAttempt();
         const auto second = newAttempt();
         QString error;
         QVERIFY2(destination.deliver(first, error), qPrintable(error));
-        QVERIFY2(m_server.stop() && m_server.start(), qPrintable(m_server.log()));
+        if (restart) {
+            QVERIFY2(m_server.stop() && m_server.start(), qPrintable(m_server.log()));
+        } else {
+            QCOMPARE(m_server.value("SELECT count(pg_terminate_backend(pid)) FROM "
+                                    "pg_stat_activity WHERE application_name = 'kelto'"),
+                     QStringLiteral("1"));
+        }
         QVERIFY2(destination.deliver(second, error), qPrintable(error));
         QCOMPARE(copiesOnServer(first + second), once(first + second));
     }
