@@ -18,12 +18,16 @@ QByteArray value(const ServerResult& result, int row, int column) {
                       PQgetlength(result.get(), row, column));
 }
 
-QByteArrayList records(const ServerResult& result) {
+// The rows of (seq, record): the records, and their numbers when asked for.
+QByteArrayList records(const ServerResult& result, std::vector<qint64>* seqs) {
     QByteArrayList lines;
     const int count = PQntuples(result.get());
     lines.reserve(count);
-    for (int row = 0; row < count; ++row)
-        lines << value(result, row, 0);
+    for (int row = 0; row < count; ++row) {
+        lines << value(result, row, 1);
+        if (seqs)
+            seqs->push_back(value(result, row, 0).toLongLong());
+    }
     return lines;
 }
 
@@ -31,7 +35,7 @@ QByteArrayList records(const ServerResult& result) {
 // record), in the order of arrival.
 QByteArray recordsOf(const char* attempts) {
     return QByteArray("WITH picked AS MATERIALIZED (") + attempts +
-           ") SELECT record FROM ("
+           ") SELECT seq, record FROM ("
            "SELECT seq, record FROM picked"
            " UNION ALL SELECT w.seq, w.record FROM kelto.answers w JOIN picked p USING (attempt)"
            " UNION ALL SELECT f.seq, f.record FROM kelto.finishes f JOIN picked p USING (attempt)"
@@ -83,33 +87,39 @@ bool ServerReader::linesAfter(qint64 seq, int limit, std::vector<ServerLine>& li
     return true;
 }
 
-bool ServerReader::attemptsSince(const QDateTime& since, QByteArrayList& lines, QString& error) {
+bool ServerReader::attemptsSince(const QDateTime& since, QByteArrayList& lines, QString& error,
+                                 std::vector<qint64>* seqs) {
     static const QByteArray sql = recordsOf(
         "SELECT attempt, seq, record FROM kelto.attempts WHERE started >= $1::timestamptz");
     ServerResult result;
     if (!m_connection->run(sql.constData(), {since.toString(Qt::ISODateWithMs).toUtf8()}, error,
                            &result))
         return false;
-    lines = records(result);
+    lines = records(result, seqs);
     return true;
 }
 
-bool ServerReader::newestAttempts(int limit, QByteArrayList& lines, QString& error) {
+bool ServerReader::newestAttempts(int limit, QByteArrayList& lines, QString& error,
+                                  std::vector<qint64>* seqs) {
     static const QByteArray sql = recordsOf("SELECT attempt, seq, record FROM kelto.attempts "
                                             "ORDER BY started DESC, attempt DESC LIMIT $1");
     ServerResult result;
     if (!m_connection->run(sql.constData(), {QByteArray::number(limit)}, error, &result))
         return false;
-    lines = records(result);
+    lines = records(result, seqs);
     return true;
 }
 
 bool ServerFollower::readNew(ServerReader& reader, const std::function<void(QByteArrayList)>& take,
-                             QString& error) {
+                             QString& error, int maxPages, bool* more) {
     std::vector<ServerLine> page;
-    qint64 from = m_settled;
-    bool prefixSettled = true;
-    for (;;) {
+    // An unfinished reading goes on after its last page; the numbers below it that are still
+    // open stay remembered in m_passed meanwhile.
+    qint64 from = m_from >= 0 ? m_from : m_settled;
+    bool prefixSettled = m_from < 0;
+    if (more)
+        *more = false;
+    for (int pages = 1;; ++pages) {
         if (!reader.linesAfter(from, kPageSize, page, error))
             return false;
         QByteArrayList fresh;
@@ -128,10 +138,25 @@ bool ServerFollower::readNew(ServerReader& reader, const std::function<void(QByt
         }
         if (!fresh.isEmpty())
             take(std::move(fresh));
-        if (static_cast<int>(page.size()) < kPageSize)
+        if (static_cast<int>(page.size()) < kPageSize) {
+            m_from = -1;
             return true;
+        }
         from = page.back().seq;
+        if (maxPages > 0 && pages >= maxPages) {
+            // While every record so far was settled, m_settled is where to go on.
+            m_from = prefixSettled ? -1 : from;
+            if (more)
+                *more = true;
+            return true;
+        }
     }
+}
+
+void ServerFollower::passed(const std::vector<qint64>& seqs) {
+    for (const qint64 seq : seqs)
+        if (seq > m_settled)
+            m_passed.insert(seq);
 }
 
 bool readServerRecords(const ServerAddress& address,

@@ -31,10 +31,13 @@ public:
     // At most limit records that arrived after seq, in the order they arrived.
     bool linesAfter(qint64 seq, int limit, std::vector<ServerLine>& lines, QString& error);
     // The records (start, answers, finish) of the attempts started since a time: «Сейчас».
-    bool attemptsSince(const QDateTime& since, QByteArrayList& lines, QString& error);
+    // seqs, when given, gets each record's place in the order of arrival.
+    bool attemptsSince(const QDateTime& since, QByteArrayList& lines, QString& error,
+                       std::vector<qint64>* seqs = nullptr);
     // The records of the newest attempts by their start, at most limit of them: the first page
     // of «Попытки».
-    bool newestAttempts(int limit, QByteArrayList& lines, QString& error);
+    bool newestAttempts(int limit, QByteArrayList& lines, QString& error,
+                        std::vector<qint64>* seqs = nullptr);
 
     ServerConnection& connection() { return *m_connection; }
 
@@ -52,12 +55,16 @@ private:
 class ServerFollower {
 public:
     // Everything that arrived since the last call (all of it the first time), page by page;
-    // each page goes to take as soon as it is read.
+    // each page goes to take as soon as it is read. With maxPages, at most that many pages:
+    // more tells whether some are left.
     bool readNew(ServerReader& reader, const std::function<void(QByteArrayList)>& take,
-                 QString& error);
+                 QString& error, int maxPages = 0, bool* more = nullptr);
+    // Records passed on by other means (the views' first pages): not passed on again.
+    void passed(const std::vector<qint64>& seqs);
 
 private:
     qint64 m_settled = 0;      // every record up to this number has been passed on
+    qint64 m_from = -1;        // where an unfinished reading goes on; -1 when none
     std::set<qint64> m_passed; // the ones above it that have been
 };
 

@@ -3,6 +3,10 @@
 #include "journal/FolderSource.h"
 #include "journal/ServerListener.h"
 
+#include <QTimer>
+
+#include <map>
+
 namespace journal {
 namespace {
 
@@ -34,7 +38,7 @@ QString ServerSource::describe() const {
     return QStringLiteral("сервер %1").arg(m_address.describe());
 }
 
-bool ServerSource::readNew(LineSink& sink, UnfinishedLines, QString& error) {
+bool ServerSource::readNew(LineSink& sink, UnfinishedLines unfinished, QString& error) {
     const QString origin = describe();
     const auto take = [&](QByteArrayList page) {
         QByteArray text = page.join('\n');
@@ -43,6 +47,10 @@ bool ServerSource::readNew(LineSink& sink, UnfinishedLines, QString& error) {
                                      std::string_view(text.constData(), size_t(text.size()))));
         m_lines += page.size();
     };
+    // A program that follows the server (the window) gets what its first pages show at once,
+    // then the rest a step at a time, each step from the event loop, so that the window
+    // answers while a large journal comes in. A program that reads once gets everything.
+    const bool following = unfinished == UnfinishedLines::Wait;
     // A connection kept from the last reading may have died meanwhile (the server restarted):
     // one more try on a new one then, which goes on where the failed one stopped.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -52,14 +60,52 @@ bool ServerSource::readNew(LineSink& sink, UnfinishedLines, QString& error) {
             if (!m_reader)
                 return false;
         }
-        if (m_follower.readNew(*m_reader, take, error))
+        bool more = false;
+        bool read;
+        if (following && !m_firstPagesRead) {
+            read = more = m_firstPagesRead = readFirstPages(take, error);
+        } else {
+            read = m_follower.readNew(*m_reader, take, error, following ? kStepPages : 0, &more);
+        }
+        if (read) {
+            // The next step later, when the reader has taken this one and the window has
+            // drawn it.
+            if (more)
+                QTimer::singleShot(0, this, [this] { emit changed(); });
             return true;
+        }
         const bool broken = !m_reader->connection().usable() && !m_reader->connection().timedOut();
         m_reader.reset();
         if (!reused || !broken)
             return false;
     }
     return false;
+}
+
+bool ServerSource::readFirstPages(const std::function<void(QByteArrayList)>& take, QString& error) {
+    QByteArrayList now, newest;
+    std::vector<qint64> nowSeqs, newestSeqs;
+    if (!m_reader->attemptsSince(QDateTime::currentDateTimeUtc().addSecs(-kNowSeconds), now, error,
+                                 &nowSeqs) ||
+        !m_reader->newestAttempts(kFirstAttempts, newest, error, &newestSeqs))
+        return false;
+    // The two overlap (the newest attempts are the current ones); each record once, in the
+    // order of arrival.
+    std::map<qint64, QByteArray> records;
+    for (size_t i = 0; i < nowSeqs.size(); ++i)
+        records.emplace(nowSeqs[i], now[qsizetype(i)]);
+    for (size_t i = 0; i < newestSeqs.size(); ++i)
+        records.emplace(newestSeqs[i], newest[qsizetype(i)]);
+    QByteArrayList lines;
+    std::vector<qint64> seqs;
+    for (auto& [seq, record] : records) {
+        seqs.push_back(seq);
+        lines << std::move(record);
+    }
+    m_follower.passed(seqs);
+    if (!lines.isEmpty())
+        take(std::move(lines));
+    return true;
 }
 
 void ServerSource::watch() {

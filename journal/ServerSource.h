@@ -8,6 +8,7 @@
 #include "journal/ServerAddress.h"
 #include "journal/ServerReader.h"
 
+#include <functional>
 #include <memory>
 
 namespace journal {
@@ -25,7 +26,16 @@ public:
     void watch() override;
 
 private:
+    bool readFirstPages(const std::function<void(QByteArrayList)>& take, QString& error);
+
+    // «Сейчас» shows the attempts of the last two hours, «Попытки» the newest first.
+    static constexpr int kNowSeconds = 2 * 3600;
+    static constexpr int kFirstAttempts = 200;
+    // Pages of the rest a step: 100,000 records.
+    static constexpr int kStepPages = 5;
+
     ServerAddress m_address;
+    bool m_firstPagesRead = false;
     std::unique_ptr<ServerReader> m_reader;
     ServerFollower m_follower;
     std::int64_t m_lines = 0;

@@ -147,11 +147,14 @@ private slots:
     // 2 s of its commit through the notification; after the server restarts, the source
     // connects again and misses nothing, repeats nothing.
     void liveSource() {
+        if (m_all.isEmpty())
+            deliverAttempt(QDateTime::currentDateTimeUtc());
         journal::ServerSource source(address(m_server.uri("postgres")));
         Collected sink;
         QString error;
         QVERIFY2(source.readNew(sink, journal::UnfinishedLines::Wait, error), qPrintable(error));
         QCOMPARE(sink.got, m_all);
+        QVERIFY(!sink.firstLines.isEmpty());
         QCOMPARE(sink.firstLines.front(), 1);
         int changes = 0;
         QObject receiver;
@@ -169,6 +172,11 @@ private slots:
         QVERIFY2(m_server.start(), qPrintable(m_server.log()));
         deliverAttempt(QDateTime::currentDateTimeUtc());
         QTRY_COMPARE_WITH_TIMEOUT(sink.got, m_all, 15000);
+        // That one may have come by a notification queued before the restart: a record
+        // committed while the listener is still making its connection again comes when it
+        // listens again, within its 5 s between tries.
+        deliverAttempt(QDateTime::currentDateTimeUtc());
+        QTRY_COMPARE_WITH_TIMEOUT(sink.got, m_all, 7000);
         deliverAttempt(QDateTime::currentDateTimeUtc());
         QTRY_COMPARE_WITH_TIMEOUT(sink.got, m_all, 2000);
         QCOMPARE(sink.skips, 0);
@@ -189,6 +197,33 @@ private slots:
         deliverAttempt(QDateTime::currentDateTimeUtc());
         QTRY_COMPARE_WITH_TIMEOUT(live.store().attempts().size(), before + 1, 2000);
         QVERIFY(live.source()->describe().startsWith(QStringLiteral("сервер postgres@")));
+    }
+
+    // The window gets what the first pages of «Сейчас» and «Попытки» show at once, the rest
+    // from the event loop after it, and no record twice.
+    void firstPagesFirst() {
+        QVERIFY(m_server.exec("TRUNCATE kelto.attempts, kelto.answers, kelto.finishes"));
+        m_all.clear();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        journal::ServerDestination destination(address(m_server.uri("postgres")));
+        std::vector<QByteArray> older;
+        for (int a = 0; a < 250; ++a) {
+            const auto lines = attemptlines::attempt(attemptlines::attemptId(a, 0x01d), 3, true,
+                                                     now.addDays(-1).addSecs(a));
+            older.insert(older.end(), lines.begin(), lines.end());
+        }
+        QString error;
+        QVERIFY2(destination.deliver(older, error), qPrintable(error));
+        for (int a = 0; a < 3; ++a)
+            deliverAttempt(now.addSecs(-600 + a));
+        journal::LiveJournal live;
+        QVERIFY2(live.open(journal::sourceFor(m_server.uri("postgres")), error), qPrintable(error));
+        // The current three and the newest of the rest, up to two hundred attempts.
+        QCOMPARE(live.store().attempts().size(), size_t(200));
+        live.follow();
+        QTRY_COMPARE_WITH_TIMEOUT(live.store().attempts().size(), size_t(253), 2000);
+        QCOMPARE(live.store().counts().repeats, std::uint64_t(0));
+        QCOMPARE(live.store().counts().records, std::uint64_t(253 * 5));
     }
 
     void unusableAddress() {
