@@ -10,10 +10,12 @@
 
 #include "journal/FolderDestination.h"
 #include "journal/Journal.h"
+#include "journal/LiveJournal.h"
 #include "journal/Record.h"
 #include "journal/ServerDestination.h"
 #include "journal/ServerReader.h"
 #include "journal/ServerSchema.h"
+#include "journal/ServerSource.h"
 #include "journal/Spool.h"
 
 #include <QCoreApplication>
@@ -256,6 +258,23 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     };
     measure("quiet");
+    {
+        // The window's opening: the store holds the first pages when open() returns.
+        size_t shown = 0;
+        const Timing opening = timed(
+            [&] {
+                journal::LiveJournal live;
+                if (!live.open(journal::sourceFor(uri), error))
+                    qFatal("%s", qPrintable(error));
+                shown = live.store().attempts().size();
+                return int(shown);
+            },
+            5);
+        std::printf("  the window's opening, its first pages in the store (%zu attempts): "
+                    "median %.1f ms, worst %.1f ms; limit 200 ms: %s\n",
+                    shown, opening.median, opening.worst, opening.worst <= 200 ? "met" : "NOT met");
+        std::fflush(stdout);
+    }
 
     // Four senders adding records as fast as the server takes them, all the while.
     std::atomic<bool> stop{false};
@@ -282,7 +301,7 @@ int main(int argc, char** argv) {
         sender.join();
     std::printf("  the senders added %d records meanwhile\n", sent.load());
 
-    // What opening the window reads: every record, page by page, in the order of arrival.
+    // What the window reads after its first pages: every record, page by page.
     clock.restart();
     qint64 records = 0, bytes = 0;
     if (!journal::readServerRecords(
@@ -294,7 +313,8 @@ int main(int argc, char** argv) {
             },
             error))
         qFatal("%s", qPrintable(error));
-    std::printf("reading every record (what the window's opening reads): %lld records, %.0f MB "
+    std::printf("reading every record (what the window reads after its first pages, in steps): "
+                "%lld records, %.0f MB "
                 "in %.1f s, %.0f records/s\n",
                 records, bytes / 1e6, clock.elapsed() / 1000.0, records * 1000.0 / clock.elapsed());
     return 0;
