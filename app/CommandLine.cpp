@@ -50,8 +50,9 @@ constexpr std::string_view kHelp =
     "machine and login writes its own file there, HOST-USER.jsonl.\n"
     "\n"
     "Test files, their pictures and the help text kelto.ref are read from that folder; the\n"
-    "program writes no file there. Exit status: 0 when the menu was closed or the folder\n"
-    "question cancelled, 1 when the menu could not be created, 2 for bad input.\n";
+    "program writes no file there (unless its kelto.ini puts the journal there). Exit status:\n"
+    "0 when the menu was closed or the folder question cancelled, 1 when the menu could not\n"
+    "be created, 2 for bad input; --journal-status: 0 when no record waits, 1 otherwise.\n";
 
 bool endsWithKlt(std::string_view path) {
     if (path.size() < 4)

@@ -33,6 +33,9 @@ install(DIRECTORY ${dist}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/ico
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The school server's roles, for its administrator (docs/journal.md).
 install(FILES ${dist}/postgresql/roles.sql DESTINATION ${CMAKE_INSTALL_DOCDIR}/postgresql)
+# The settings with every key explained, and the journal's records for those who read them.
+install(FILES ${dist}/kelto.conf.example ${PROJECT_SOURCE_DIR}/docs/journal.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Manual pages, English and Russian, gzipped as Debian wants them; the version is filled in.
 set(kelto_man_pages "")

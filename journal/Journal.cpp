@@ -3,6 +3,10 @@
 #include "journal/Identity.h"
 #include "journal/Spool.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,6 +15,8 @@
 namespace journal {
 
 using Clock = std::chrono::steady_clock;
+// How long the spool's writer lets records gather before it writes them.
+constexpr std::chrono::milliseconds kGatherTime{50};
 
 namespace {
 
@@ -45,11 +51,14 @@ struct Sender {
 struct Journal::Shared {
     std::mutex mutex;
     std::condition_variable changed;
+    // The writer's own: a new record wakes the writer alone, not every sending thread.
+    std::condition_variable queued;
     std::deque<QByteArray> queue;
     std::uint64_t added = 0;
     std::uint64_t spooled = 0;
     bool stopping = false;
     bool writerExited = false;
+    int flushWanted = 0; // callers waiting for the spool: no gathering then
     std::chrono::milliseconds retryDelay{10000};
     bool retryDelaySet = false; // by setRetryDelay, over the destinations' own
     QString spoolFolder;
@@ -66,6 +75,12 @@ std::chrono::milliseconds retryDelayOf(const Shared& shared, const Sender& sende
     if (shared.retryDelaySet)
         return shared.retryDelay;
     return sender.destination->retryDelay().value_or(shared.retryDelay);
+}
+
+// The journal's threads give way to the user-interface thread: a burst of appends and syncs
+// never takes the processor from a window.
+void yieldToWindows() {
+    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
 }
 
 void appendToSpools(Shared& shared, const std::vector<QByteArray>& lines) {
@@ -87,11 +102,16 @@ void appendToSpools(Shared& shared, const std::vector<QByteArray>& lines) {
 
 void writeSpool(const std::shared_ptr<Shared>& held) {
     Shared& shared = *held;
+    yieldToWindows();
     std::unique_lock lock(shared.mutex);
     for (;;) {
-        shared.changed.wait(lock, [&] { return !shared.queue.empty() || shared.stopping; });
+        shared.queued.wait(lock, [&] { return !shared.queue.empty() || shared.stopping; });
         if (shared.queue.empty())
             break;
+        // A moment's wait, so that the window that made the record has drawn what follows it
+        // before the disk work begins, and records that come together are written together.
+        shared.queued.wait_for(lock, kGatherTime,
+                               [&] { return shared.stopping || shared.flushWanted > 0; });
         std::vector<QByteArray> lines(shared.queue.begin(), shared.queue.end());
         shared.queue.clear();
         lock.unlock();
@@ -166,6 +186,7 @@ void sendPass(Shared& shared, Sender& sender) {
 
 void sendLoop(const std::shared_ptr<Shared>& held, Sender* sender) {
     Shared& shared = *held;
+    yieldToWindows();
     std::unique_lock lock(shared.mutex);
     for (;;) {
         const auto due = [&] {
@@ -239,18 +260,27 @@ void Journal::add(const Record& record) {
         return;
     m_shared->queue.push_back(std::move(line));
     ++m_shared->added;
-    m_shared->changed.notify_all();
+    m_shared->queued.notify_one();
 }
 
 bool Journal::waitSpooled(std::chrono::milliseconds limit) {
     std::unique_lock lock(m_shared->mutex);
-    return m_shared->changed.wait_for(lock, limit,
-                                      [&] { return m_shared->spooled >= m_shared->added; });
+    ++m_shared->flushWanted;
+    m_shared->queued.notify_one();
+    const bool spooled = m_shared->changed.wait_for(
+        lock, limit, [&] { return m_shared->spooled >= m_shared->added; });
+    --m_shared->flushWanted;
+    return spooled;
 }
 
 bool Journal::waitDelivered(std::chrono::milliseconds limit) {
     std::unique_lock lock(m_shared->mutex);
-    return m_shared->changed.wait_for(lock, limit, [&] { return allDelivered(*m_shared); });
+    ++m_shared->flushWanted;
+    m_shared->queued.notify_one();
+    const bool delivered =
+        m_shared->changed.wait_for(lock, limit, [&] { return allDelivered(*m_shared); });
+    --m_shared->flushWanted;
+    return delivered;
 }
 
 void Journal::close(std::chrono::milliseconds limit) {
@@ -263,6 +293,7 @@ void Journal::close(std::chrono::milliseconds limit) {
         std::unique_lock lock(shared.mutex);
         shared.stopping = true;
         shared.changed.notify_all();
+        shared.queued.notify_one();
         shared.changed.wait_until(lock, deadline, [&] {
             if (!shared.writerExited)
                 return false;

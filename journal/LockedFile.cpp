@@ -174,13 +174,14 @@ bool readTail(int fd, const QString& path, qsizetype bytes, QByteArray& out, QSt
     return true;
 }
 
-bool replaceDurably(const QString& path, const QByteArray& bytes, mode_t mode, QString& error) {
+bool replaceDurably(const QString& path, const QByteArray& bytes, mode_t mode, QString& error,
+                    bool durable) {
     // Two programs of the login may replace one file at once: each through a file of its own.
     const QString temporary = path + QStringLiteral(".%1.new").arg(::getpid());
     Fd fd(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     int code = 0;
     if (!fd.valid() || !writeAll(fd.get(), bytes.constData(), size_t(bytes.size()), code) ||
-        ::fsync(fd.get()) != 0) {
+        (durable && ::fsync(fd.get()) != 0)) {
         if (code == 0)
             code = errno;
         ::unlink(native(temporary).constData());
@@ -194,6 +195,8 @@ bool replaceDurably(const QString& path, const QByteArray& bytes, mode_t mode, Q
         error = failed(QStringLiteral("не удалось заменить"), path, code);
         return false;
     }
+    if (!durable)
+        return true;
     // The rename itself reaches the disk with its folder.
     Fd folder(::open(native(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.valid())

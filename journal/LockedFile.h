@@ -53,9 +53,11 @@ bool readWhole(int fd, const QString& path, QByteArray& out, QString& error);
 // never read whole for an append.
 bool readTail(int fd, const QString& path, qsizetype bytes, QByteArray& out, QString& error);
 
-// Writes bytes to path through a temporary file beside it that is synced and renamed over it,
-// so that a reader sees the old content or the new one, never a part.
-bool replaceDurably(const QString& path, const QByteArray& bytes, mode_t mode, QString& error);
+// Writes bytes to path through a temporary file beside it that is renamed over it, so that a
+// reader sees the old content or the new one, never a part. With durable, the file and the
+// rename are synced first (for records; a status text need not wait for the disk).
+bool replaceDurably(const QString& path, const QByteArray& bytes, mode_t mode, QString& error,
+                    bool durable = true);
 
 // Makes the folder when missing, with mode; with parents, the missing folders above it too
 // (each with mode). A path that exists and is no folder is an error.

@@ -173,8 +173,17 @@ void Spool::writeStatus(const SpoolStatus& status) const {
                              {QStringLiteral("sendingSince"), status.sendingSince},
                              {QStringLiteral("lastError"), status.lastError},
                              {QStringLiteral("errorTime"), status.errorTime}};
-    replaceDurably(m_folder + u'/' + m_name + QStringLiteral(".status"),
-                   QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n', kFileMode, error);
+    // Written in place, with one write: a reader that comes in the middle of it reads no status,
+    // which costs nothing but a status line.
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    Fd fd(
+        ::open(QFile::encodeName(m_folder + u'/' + m_name + QStringLiteral(".status")).constData(),
+               O_WRONLY | O_CREAT | O_CLOEXEC, kFileMode));
+    if (!fd.valid())
+        return;
+    if (::pwrite(fd.get(), text.constData(), size_t(text.size()), 0) == ssize_t(text.size()) &&
+        ::ftruncate(fd.get(), text.size()) != 0)
+        return; // a longer old status's end stays: readers take no status from it
 }
 
 std::vector<QString> Spool::namesIn(const QString& folder) {

@@ -154,6 +154,83 @@ private slots:
         QVERIFY(text.endsWith(QLatin1Char('\n')));
     }
 
+    void journalOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("folder");  // journal/folder; "-" for not set
+        QTest::addColumn<QString>("askName"); // journal/askName; "-" for not set
+        QTest::addColumn<bool>("status");
+        QTest::addColumn<QString>("place"); // the folder of tests, as given
+        QTest::addColumn<QString>("error");
+        QTest::newRow("none") << QStringList{} << "-"
+                              << "-" << false << ""
+                              << "";
+        QTest::newRow("a relative folder becomes absolute")
+            << QStringList{"--journal", "results"} << "$ROOT/tests/results"
+            << "-" << false << ""
+            << "";
+        QTest::newRow("with =, absolute, and a test folder")
+            << QStringList{"--journal=/srv/r", "$ROOT/tests"} << "/srv/r"
+            << "-" << false << "$ROOT/tests"
+            << "";
+        QTest::newRow("local stays a word") << QStringList{"--journal", "local"} << "local"
+                                            << "-" << false << ""
+                                            << "";
+        QTest::newRow("--no-journal") << QStringList{"--no-journal"} << ""
+                                      << "-" << false << ""
+                                      << "";
+        QTest::newRow("the later wins: --no-journal")
+            << QStringList{"--journal", "/r", "--no-journal"} << ""
+            << "-" << false << ""
+            << "";
+        QTest::newRow("the later wins: --journal")
+            << QStringList{"--no-journal", "--journal", "/r"} << "/r"
+            << "-" << false << ""
+            << "";
+        QTest::newRow("--ask-name") << QStringList{"--ask-name"} << "-"
+                                    << "true" << false << ""
+                                    << "";
+        QTest::newRow("--journal-status with a folder")
+            << QStringList{"--journal-status", "$ROOT/tests"} << "-"
+            << "-" << true << "$ROOT/tests"
+            << "";
+        QTest::newRow("--journal without a folder") << QStringList{"--journal"} << "-"
+                                                    << "-" << false << ""
+                                                    << "--journal needs a folder (kelto --help)";
+        QTest::newRow("--journal with an empty folder")
+            << QStringList{"--journal", ""} << "-"
+            << "-" << false << ""
+            << "--journal needs a folder (kelto --help)";
+        QTest::newRow("after --, a name") << QStringList{"--", "--journal"} << "-"
+                                          << "-" << false << ""
+                                          << "--journal: no such folder or test file";
+    }
+
+    void journalOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, folder);
+        QFETCH(QString, askName);
+        QFETCH(bool, status);
+        QFETCH(QString, place);
+        QFETCH(QString, error);
+        const auto expand = [this](QString text) {
+            return text.replace(QStringLiteral("$ROOT"), QString::fromStdString(m_root))
+                .toStdString();
+        };
+        const StartRequest request = parseCommandLine(args(arguments));
+        QCOMPARE(QString::fromStdString(request.error), QString::fromStdString(expand(error)));
+        if (!error.isEmpty())
+            return;
+        const auto setting = [&](const char* key) {
+            const auto it = request.settings.find(key);
+            return it == request.settings.end() ? std::string("-") : it->second;
+        };
+        QCOMPARE(QString::fromStdString(setting("journal/folder")),
+                 QString::fromStdString(folder == u"-" ? "-" : expand(folder)));
+        QCOMPARE(QString::fromStdString(setting("journal/askName")), askName);
+        QCOMPARE(request.journalStatus, status);
+        QCOMPARE(QString::fromStdString(request.folder), QString::fromStdString(expand(place)));
+    }
+
     void helpAfterDoubleDashIsAName() {
         const StartRequest request = parseCommandLine({"--", "--help"});
         QVERIFY(request.print.empty());

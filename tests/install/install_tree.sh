@@ -24,6 +24,7 @@ files=(
     share/doc/kelto/copyright share/doc/kelto/changelog.gz
     share/applications/$results_id.desktop share/icons/hicolor/scalable/apps/kelto-results.svg
     share/man/man1/kelto-results.1.gz share/man/ru/man1/kelto-results.1.gz
+    share/doc/kelto/kelto.conf.example share/doc/kelto/journal.md
 )
 for size in 16 22 24 32 48 64 128 256; do
     files+=("share/icons/hicolor/${size}x${size}/apps/kelto.png"

@@ -81,7 +81,7 @@ private slots:
         const QString name =
             FolderDestination(folder, QStringLiteral("pc-07"), QStringLiteral("ivanova"))
                 .spoolName();
-        QVERIFY(!QFile::exists(m_spool + u'/' + name + QStringLiteral(".jsonl")));
+        QCOMPARE(QFileInfo(m_spool + u'/' + name + QStringLiteral(".jsonl")).size(), 0);
         QCOMPARE(journal::Spool(m_spool, name).waiting(), 0);
         QCOMPARE(modeOf(m_spool), 0700);
         QCOMPARE(modeOf(m_spool + u'/' + name + QStringLiteral(".status")), 0600);
