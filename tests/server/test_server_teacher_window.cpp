@@ -95,6 +95,12 @@ private slots:
         QAbstractItemModel* now = window.nowPage()->table()->model();
         QAbstractItemModel* attempts = window.attemptsPage()->table()->model();
         QVERIFY(now->rowCount() > 0);
+        // The times so far at one and the same moment in both windows.
+        const std::int64_t moment = QDateTime::currentSecsSinceEpoch();
+        for (results::ResultsWindow* w : {&window, &folderWindow}) {
+            w->nowPage()->model()->setNow(moment);
+            w->attemptsPage()->model()->setNow(moment);
+        }
         QCOMPARE(cells(now), cells(folderWindow.nowPage()->table()->model()));
         QCOMPARE(cells(attempts), cells(folderWindow.attemptsPage()->table()->model()));
 
