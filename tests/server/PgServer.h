@@ -108,6 +108,24 @@ public:
         return false;
     }
 
+    // How often the server's log says it is ready: once a start, and again after each crash
+    // recovery (a server process killed takes every other one down with it).
+    int timesReady() const {
+        QFile log(socketDir() + QStringLiteral("/server.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        return int(log.readAll().count("database system is ready to accept connections"));
+    }
+    // Waits until the server has been ready more often than before.
+    bool waitReadyAgain(int before, int seconds = 60) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (timesReady() > before && waitReady(1))
+                return true;
+            QTest::qWait(100);
+        }
+        return false;
+    }
+
     QString socketDir() const { return m_dir.path(); }
     int port() const { return m_port; }
     QString certificate() const { return m_dir.path() + QStringLiteral("/server.crt"); }

@@ -224,11 +224,12 @@ private slots:
         std::vector<pid_t> busy;
         QTRY_VERIFY_WITH_TIMEOUT(!(busy = m_server.busyBackends()).empty(), 4000);
         QCOMPARE(busy.size(), size_t(1));
+        const int ready = m_server.timesReady();
         QCOMPARE(kill(busy.front(), SIGKILL), 0);
         const auto [kept, error] = sending.get();
         QVERIFY(!kept);
         QVERIFY(!error.isEmpty());
-        QVERIFY2(m_server.waitReady(), "the server did not recover");
+        QVERIFY2(m_server.waitReadyAgain(ready), "the server did not recover");
         QCOMPARE(copiesOnServer(lines), none(lines));
         journal::ServerDestination destination(address(m_server.uri("lab")));
         QString again;
