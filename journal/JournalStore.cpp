@@ -171,27 +171,29 @@ size_t slotOf(const AttemptKey& key, size_t mask) {
 
 std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
     if (m_slots.size() < 2 * (m_attempts.size() + 1)) {
-        std::vector<std::uint32_t> table(std::max<size_t>(1024, m_slots.size() * 2), kNoAttempt);
+        std::vector<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
         const size_t mask = table.size() - 1;
-        for (std::uint32_t i = 0; i < m_attempts.size(); ++i) {
-            size_t s = slotOf(m_attempts[i].key, mask);
-            while (table[s] != kNoAttempt)
+        for (const Slot& slot : m_slots) {
+            if (slot.attempt == kNoAttempt)
+                continue;
+            size_t s = slotOf(slot.key, mask);
+            while (table[s].attempt != kNoAttempt)
                 s = (s + 1) & mask;
-            table[s] = i;
+            table[s] = slot;
         }
         m_slots = std::move(table);
     }
     const size_t mask = m_slots.size() - 1;
     for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
-        const std::uint32_t at = m_slots[s];
-        if (at == kNoAttempt) {
-            m_slots[s] = std::uint32_t(m_attempts.size());
+        Slot& slot = m_slots[s];
+        if (slot.attempt == kNoAttempt) {
+            slot = Slot{key, std::uint32_t(m_attempts.size())};
             m_attempts.emplace_back();
             m_attempts.back().key = key;
-            return m_slots[s];
+            return slot.attempt;
         }
-        if (m_attempts[at].key == key)
-            return at;
+        if (slot.key == key)
+            return slot.attempt;
     }
 }
 
@@ -312,11 +314,11 @@ const Attempt* JournalStore::find(const AttemptKey& key) const {
         return nullptr;
     const size_t mask = m_slots.size() - 1;
     for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
-        const std::uint32_t at = m_slots[s];
-        if (at == kNoAttempt)
+        const Slot& slot = m_slots[s];
+        if (slot.attempt == kNoAttempt)
             return nullptr;
-        if (m_attempts[at].key == key)
-            return &m_attempts[at];
+        if (slot.key == key)
+            return &m_attempts[slot.attempt];
     }
 }
 

@@ -145,9 +145,13 @@ private:
 
     StringPool m_strings;
     std::vector<Attempt> m_attempts;
-    // Open addressing over the attempts' numbers (kNoAttempt: empty), twice as many places as
-    // attempts: one probe of a small array, where a node map would chase a pointer per lookup.
-    std::vector<std::uint32_t> m_slots;
+    // Open addressing, twice as many places as attempts, each with its attempt's key: a lookup
+    // probes one array, where a node map would chase a pointer and then read the attempt.
+    struct Slot {
+        AttemptKey key;
+        std::uint32_t attempt = UINT32_MAX; // UINT32_MAX: empty
+    };
+    std::vector<Slot> m_slots;
     ReadCounts m_counts;
     std::uint64_t m_known = 0;
     std::vector<ReadWarning> m_warnings;

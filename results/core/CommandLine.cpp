@@ -1,5 +1,6 @@
 #include "results/core/CommandLine.h"
 
+#include "journal/Destinations.h"
 #include "journal/ServerSource.h"
 #include "platform/Settings.h"
 
@@ -108,10 +109,7 @@ ResultsRequest parseCommandLine(const QStringList& arguments) {
 }
 
 QString localJournalFolder() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || QDir::isRelativePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/kelto/journal");
+    return journal::localJournalFolder();
 }
 
 QString chooseJournalFolder(const QString& named, const QString& lastOpened,
@@ -126,10 +124,8 @@ QString chooseJournalFolder(const QString& named, const QString& lastOpened,
 }
 
 QString settingJournalFolder() {
-    const platform::Settings settings = platform::Settings::load({});
-    if (settings.text(QStringLiteral("journal/folder")).trimmed() == u"local")
-        return localJournalFolder();
-    return settings.path(QStringLiteral("journal/folder"));
+    // Where the learners' programs of this machine would write, read the same way.
+    return journal::journalFolder(platform::Settings::load({}));
 }
 
 QString settingTestsFolder() {

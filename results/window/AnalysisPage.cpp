@@ -55,7 +55,10 @@ AnalysisPage::AnalysisPage(const journal::LiveJournal& journal, const TestLibrar
     layout->addLayout(top);
     layout->addWidget(m_summary);
     layout->addWidget(splitter, 1);
-    setTabOrder(m_tests, m_table);
+    // The test, the charts' numbers, then the questions.
+    setTabOrder(m_tests, m_grades->textLabel());
+    setTabOrder(m_grades->textLabel(), m_shares->textLabel());
+    setTabOrder(m_shares->textLabel(), m_table);
     connect(m_tests, &QComboBox::currentIndexChanged, this, &AnalysisPage::showTest);
     refresh();
     // A view chosen from the menu gives the keyboard to what it is for.

@@ -132,10 +132,31 @@ AttemptsPage::AttemptsPage(const journal::LiveJournal& journal, const TestLibrar
     setFocusProxy(m_table);
 }
 
+namespace {
+
+// Fills a list with "all" and the choices, keeping what was chosen; a list that already holds
+// them is left alone, so that a live journal does not disturb a list the teacher is using.
+void fillChoices(QComboBox* box, const QString& all,
+                 const QList<std::pair<QString, QVariant>>& choices) {
+    bool same = box->count() == choices.size() + 1;
+    for (int i = 0; same && i < choices.size(); ++i)
+        same =
+            box->itemData(i + 1) == choices[i].second && box->itemText(i + 1) == choices[i].first;
+    if (same)
+        return;
+    const QVariant chosen = box->currentData();
+    QSignalBlocker block(box);
+    box->clear();
+    box->addItem(all);
+    for (const auto& [text, data] : choices)
+        box->addItem(text, data);
+    box->setCurrentIndex(std::max(0, box->findData(chosen)));
+}
+
+} // namespace
+
 void AttemptsPage::refreshChoices() {
     const auto& store = m_journal.store();
-    const QVariant group = m_group->currentData();
-    const QVariant test = m_test->currentData();
     std::vector<bool> seen(store.strings().size());
     std::set<journal::TextId> groups;
     for (const journal::Attempt& a : store.attempts())
@@ -147,18 +168,15 @@ void AttemptsPage::refreshChoices() {
     for (const journal::TextId g : groups)
         sorted.append({store.text(g), g});
     std::sort(sorted.begin(), sorted.end());
-    QSignalBlocker blockGroup(m_group), blockTest(m_test);
-    m_group->clear();
-    m_group->addItem(QStringLiteral("все классы"));
+    QList<std::pair<QString, QVariant>> groupChoices, testChoices;
     for (const auto& [text, id] : sorted)
-        m_group->addItem(text.isEmpty() ? QStringLiteral("без класса") : text, quint32(id));
-    m_group->setCurrentIndex(std::max(0, m_group->findData(group)));
-    m_test->clear();
-    m_test->addItem(QStringLiteral("все тесты"));
+        groupChoices.append(
+            {text.isEmpty() ? QStringLiteral("без класса") : text, QVariant(quint32(id))});
     for (const TestKey& key : testsOf(store))
-        m_test->addItem(store.text(key.title),
-                        QVariant::fromValue((quint64(key.title) << 32) | key.sha256));
-    m_test->setCurrentIndex(std::max(0, m_test->findData(test)));
+        testChoices.append(
+            {store.text(key.title), QVariant::fromValue((quint64(key.title) << 32) | key.sha256)});
+    fillChoices(m_group, QStringLiteral("все классы"), groupChoices);
+    fillChoices(m_test, QStringLiteral("все тесты"), testChoices);
 }
 
 void AttemptsPage::applyFilter() {

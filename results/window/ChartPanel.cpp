@@ -29,7 +29,8 @@ ChartPanel::ChartPanel(const QString& name, QWidget* parent)
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     m_text->setFocusPolicy(Qt::StrongFocus);
-    m_text->setAccessibleName(name + QStringLiteral(": числа"));
+    // No accessible name of its own: the screen reader then reads the label's text, which says
+    // what the numbers are and gives them.
     layout->addWidget(m_view, 1);
     layout->addWidget(m_text);
     fresh();
@@ -47,37 +48,35 @@ QChart* ChartPanel::fresh() {
 }
 
 void ChartPanel::setText(const QString& alternative) {
-    m_text->setText(alternative);
-    m_text->setAccessibleDescription(alternative);
+    m_alternative = alternative;
+    m_text->setText(alternative.isEmpty() ? QString()
+                                          : m_name + QStringLiteral(": ") + alternative);
     m_view->setAccessibleDescription(alternative);
 }
 
+QWidget* ChartPanel::textLabel() const {
+    return m_text;
+}
+
 QString ChartPanel::text() const {
-    return m_text->text();
+    return m_alternative;
 }
 
 void ChartPanel::showBars(const QStringList& labels, const std::vector<double>& values, double top,
                           const QString& valueAxis, const std::vector<bool>& marked) {
     QChart* chart = fresh();
-    auto* plain = new QBarSet(valueAxis);
-    auto* flagged = new QBarSet(QStringLiteral("проверьте ключ"));
-    plain->setColor(QColor(0x40, 0x70, 0xb0));
-    flagged->setColor(QColor(0xd0, 0x60, 0x40));
-    bool anyMarked = false;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const bool mark = i < marked.size() && marked[i];
-        anyMarked |= mark;
-        *plain << (mark ? 0 : values[i]);
-        *flagged << (mark ? values[i] : 0);
-    }
+    auto* bars = new QBarSet(valueAxis);
+    bars->setColor(QColor(0x40, 0x70, 0xb0));
+    // A marked bar is drawn in the warning colour: the set's selection, which nothing else uses.
+    bars->setSelectedColor(QColor(0xd0, 0x60, 0x40));
+    for (const double value : values)
+        *bars << value;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (i < marked.size() && marked[i])
+            bars->selectBar(int(i));
     auto* series = new QBarSeries;
-    series->append(plain);
-    if (anyMarked)
-        series->append(flagged);
-    else
-        delete flagged;
-    // The two sets share each place: a bar is in one of them only.
-    series->setBarWidth(anyMarked ? 1.2 : 0.6);
+    series->append(bars);
+    series->setBarWidth(0.6);
     chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(labels);

@@ -25,7 +25,9 @@ public:
     void showLine(const std::vector<std::pair<std::int64_t, double>>& points, double top,
                   const QString& valueAxis);
     void setText(const QString& alternative);
+    // The numbers; the label beside the chart says them after the chart's name.
     QString text() const;
+    QWidget* textLabel() const;
     QChartView* view() const { return m_view; }
 
 private:
@@ -34,6 +36,7 @@ private:
     QString m_name;
     QChartView* m_view;
     QLabel* m_text;
+    QString m_alternative;
 };
 
 } // namespace results

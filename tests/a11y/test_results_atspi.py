@@ -169,10 +169,11 @@ def main():
             c for c in descendants(app, None, "Распределение оценок") if showing(c)])
         failures.check("the grade chart: its numbers in its description",
                        charts[0].description.startswith("оценка 2: "), charts[0].description)
-        numbers = [c for c in descendants(app, pyatspi.ROLE_LABEL, "Распределение оценок: числа")
-                   if showing(c)]
+        numbers = [c for c in descendants(app, pyatspi.ROLE_LABEL)
+                   if showing(c) and c.name.startswith("Распределение оценок: ")]
         failures.check("the grade chart: its numbers as text beside it", bool(numbers) and
-                       numbers[0].description == charts[0].description)
+                       numbers[0].name == "Распределение оценок: " + charts[0].description,
+                       numbers[0].name if numbers else "no label")
 
         failures.check("the journal folder is left as it was, but for the test's own record",
                        sorted(os.listdir(journal)) == sorted(before + ["pc10-ucenik10.jsonl"]))
