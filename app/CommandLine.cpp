@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: kelto [--ask-folder] [FOLDER | FILE.klt]\n"
-    "       kelto [--journal FOLDER | --no-journal] [--ask-name] [FOLDER | FILE.klt]\n"
+    "       kelto [--journal FOLDER | --no-journal] [--journal-server URI] [--ask-name]\n"
+    "             [FOLDER | FILE.klt]\n"
     "       kelto --journal-status [FOLDER | FILE.klt]\n"
     "\n"
     "Lists the tests (*.klt files) of a folder by their titles and lets a learner take them.\n"
@@ -30,6 +31,9 @@ constexpr std::string_view kHelp =
     "Results for the teacher (off unless a setting or an option turns them on):\n"
     "  --journal FOLDER  keep every attempt (the learner, each answer, the grade) in the\n"
     "                    journal folder FOLDER, or in the user's own one with \"local\"\n"
+    "  --journal-server URI  send every attempt to the school's PostgreSQL server too (a\n"
+    "                    postgresql:// URI or a service name of pg_service.conf; the\n"
+    "                    password goes in ~/.pgpass, never here)\n"
     "  --no-journal      keep no results, whatever the settings say\n"
     "  --ask-name        ask the learner's name and class before the first test\n"
     "  --journal-status  print where the results go, how many records wait and the last\n"
@@ -41,6 +45,7 @@ constexpr std::string_view kHelp =
     "  [journal] folder=FOLDER  the journal folder; \"local\" for ~/.local/share/kelto/journal;\n"
     "                           unset or empty: no results are kept\n"
     "  [journal] askName=true   ask the learner's name (false when unset)\n"
+    "  [journal] server=URI     a PostgreSQL server that receives every record as well\n"
     "Records wait in ~/.local/state/kelto/spool until the journal folder takes them; each\n"
     "machine and login writes its own file there, HOST-USER.jsonl.\n"
     "\n"
@@ -179,8 +184,21 @@ StartRequest parseCommandLine(const std::vector<std::string>& args) {
             }
             // The later of --journal and --no-journal wins.
             request.settings["journal/folder"] = absoluteFolder(folder);
+        } else if (!optionsEnd &&
+                   (arg == "--journal-server" || arg.starts_with("--journal-server="))) {
+            if (arg == "--journal-server") {
+                if (i + 1 == args.size() || args[i + 1].empty()) {
+                    request.error = "--journal-server needs a server's address (kelto --help)";
+                    return request;
+                }
+                request.settings["journal/server"] = args[++i];
+            } else {
+                request.settings["journal/server"] =
+                    arg.substr(std::string_view("--journal-server=").size());
+            }
         } else if (!optionsEnd && arg == "--no-journal") {
             request.settings["journal/folder"] = "";
+            request.settings["journal/server"] = "";
         } else if (!optionsEnd && arg == "--ask-name") {
             request.settings["journal/askName"] = "true";
         } else if (!optionsEnd && arg == "--journal-status") {

@@ -31,6 +31,8 @@ install(DIRECTORY ${dist}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/ico
 
 # The sample tests with their pictures and help text.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The school server's roles, for its administrator (docs/journal.md).
+install(FILES ${dist}/postgresql/roles.sql DESTINATION ${CMAKE_INSTALL_DOCDIR}/postgresql)
 # The settings with every key explained, and the journal's records for those who read them.
 install(FILES ${dist}/kelto.conf.example ${PROJECT_SOURCE_DIR}/docs/journal.md
     DESTINATION ${CMAKE_INSTALL_DOCDIR})

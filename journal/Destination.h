@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace journal {
@@ -25,6 +27,9 @@ public:
     // false, error says why in words for the teacher, and the caller keeps all the lines to
     // try again later.
     virtual bool deliver(const std::vector<QByteArray>& lines, QString& error) = 0;
+    // How long to wait after a failed delivery before trying again when no new record comes
+    // (a new record is always a reason to try); nothing for the journal's own delay.
+    virtual std::optional<std::chrono::milliseconds> retryDelay() const { return std::nullopt; }
 };
 
 } // namespace journal

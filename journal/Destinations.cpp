@@ -2,6 +2,7 @@
 
 #include "journal/FolderDestination.h"
 #include "journal/Identity.h"
+#include "journal/ServerDestination.h"
 
 #include <QDir>
 
@@ -25,6 +26,9 @@ std::vector<std::unique_ptr<Destination>> makeDestinations(const platform::Setti
     if (const QString folder = journalFolder(settings); !folder.isEmpty())
         destinations.push_back(std::make_unique<FolderDestination>(folder, hostName(), loginName(),
                                                                    folder == localJournalFolder()));
+    // A server beside the folder, or alone: each receives every record.
+    if (const QString server = settings.text(kServerKey).trimmed(); !server.isEmpty())
+        destinations.push_back(serverDestination(server));
     return destinations;
 }
 

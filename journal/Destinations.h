@@ -14,6 +14,7 @@ namespace journal {
 // The settings' keys.
 inline const QString kFolderKey = QStringLiteral("journal/folder");
 inline const QString kAskNameKey = QStringLiteral("journal/askName");
+inline const QString kServerKey = QStringLiteral("journal/server");
 
 // The journal folder that [journal] folder names: empty for none, "local" for
 // $XDG_DATA_HOME/kelto/journal, otherwise the path (relative to the place that set it).

@@ -60,6 +60,7 @@ struct Journal::Shared {
     bool writerExited = false;
     int flushWanted = 0; // callers waiting for the spool: no gathering then
     std::chrono::milliseconds retryDelay{10000};
+    bool retryDelaySet = false; // by setRetryDelay, over the destinations' own
     QString spoolFolder;
     std::vector<std::unique_ptr<Sender>> senders;
     std::thread writer;
@@ -68,6 +69,13 @@ struct Journal::Shared {
 namespace {
 
 using Shared = Journal::Shared;
+
+// The wait after a failure: the destination's own unless a test has set one for all.
+std::chrono::milliseconds retryDelayOf(const Shared& shared, const Sender& sender) {
+    if (shared.retryDelaySet)
+        return shared.retryDelay;
+    return sender.destination->retryDelay().value_or(shared.retryDelay);
+}
 
 // The journal's threads give way to the user-interface thread: a burst of appends and syncs
 // never takes the processor from a window.
@@ -141,7 +149,7 @@ void sendPass(Shared& shared, Sender& sender) {
         const std::lock_guard lock(shared.mutex);
         sender.lastError = QStringLiteral("локальная очередь: ") + error;
         sender.lastFailed = true;
-        sender.nextTry = Clock::now() + shared.retryDelay;
+        sender.nextTry = Clock::now() + retryDelayOf(shared, sender);
         return;
     }
     if (batch.lines.empty()) {
@@ -178,7 +186,7 @@ void sendPass(Shared& shared, Sender& sender) {
     sender.lastFailed = !delivered;
     sender.lastError = status.lastError;
     if (!delivered)
-        sender.nextTry = Clock::now() + shared.retryDelay;
+        sender.nextTry = Clock::now() + retryDelayOf(shared, sender);
 }
 
 void sendLoop(const std::shared_ptr<Shared>& held, Sender* sender) {
@@ -198,7 +206,7 @@ void sendLoop(const std::shared_ptr<Shared>& held, Sender* sender) {
         if (sender->waiting > 0 && sender->nextTry > Clock::now())
             shared.changed.wait_until(lock, sender->nextTry, due);
         else if (sender->waiting > 0)
-            shared.changed.wait_for(lock, shared.retryDelay, due);
+            shared.changed.wait_for(lock, retryDelayOf(shared, *sender), due);
         else
             shared.changed.wait(lock, due);
         if (!due())
@@ -342,6 +350,7 @@ bool Journal::ended() const {
 void Journal::setRetryDelay(std::chrono::milliseconds delay) {
     const std::lock_guard lock(m_shared->mutex);
     m_shared->retryDelay = delay;
+    m_shared->retryDelaySet = true;
     m_shared->changed.notify_all();
 }
 

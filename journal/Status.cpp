@@ -36,7 +36,8 @@ StatusReport journalStatus(const QString& spoolFolder,
     StatusReport report;
     std::set<QString> named;
     if (destinations.empty())
-        report.text += QStringLiteral("Журнал выключен: настройка [journal] folder не задана.\n");
+        report.text += QStringLiteral(
+            "Журнал выключен: настройки [journal] folder и [journal] server не заданы.\n");
     for (const auto& destination : destinations) {
         named.insert(destination->spoolName());
         describeSpool(Spool(spoolFolder, destination->spoolName()), destination->describe(),

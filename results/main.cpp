@@ -1,8 +1,9 @@
 // kelto-results: the teacher's program. The command line's exports run without a window (and
 // the PDF without a display); otherwise the main window opens the journal folder.
 
-#include "journal/FolderSource.h"
 #include "journal/JournalReader.h"
+#include "journal/ServerSchema.h"
+#include "journal/ServerSource.h"
 #include "results/core/CommandLine.h"
 #include "results/core/Csv.h"
 #include "results/core/TestLibrary.h"
@@ -37,10 +38,10 @@ QString journalFolder(const results::ResultsRequest& request) {
 // The exports for scripts: the journal read once, what was skipped on stderr.
 int runExport(const results::ResultsRequest& request) {
     const QString folder = journalFolder(request);
-    journal::FolderSource source(folder);
+    const std::unique_ptr<journal::LineSource> source = journal::sourceFor(folder);
     journal::JournalStore store;
     QString error;
-    if (!journal::readJournal(source, store, {journal::UnfinishedLines::Take, 0}, error)) {
+    if (!journal::readJournal(*source, store, {journal::UnfinishedLines::Take, 0}, error)) {
         printText(stderr, QStringLiteral("kelto-results: ") + error + u'\n');
         return 1;
     }
@@ -52,7 +53,7 @@ int runExport(const results::ResultsRequest& request) {
     printText(stderr, QStringLiteral("kelto-results: ") + store.summary() + u'\n');
 
     if (request.action == results::ResultsRequest::Action::Pdf) {
-        const results::PdfSummary summary{source.describe(), store.summary()};
+        const results::PdfSummary summary{source->describe(), store.summary()};
         if (!results::writePdfReport(store, results::attemptsByStart(store), summary,
                                      request.output, error)) {
             printText(stderr, QStringLiteral("kelto-results: ") + error + u'\n');
@@ -73,6 +74,20 @@ int runExport(const results::ResultsRequest& request) {
                   QStringLiteral("kelto-results: %1: %2\n").arg(request.output, out.errorString()));
         return 1;
     }
+    return 0;
+}
+
+// --init-server: the server's schema made, or an older one upgraded in place.
+int initServer(const QString& place) {
+    QString error;
+    const auto address = journal::ServerAddress::parse(place, error);
+    if (!address || !journal::initServer(*address, error)) {
+        printText(stderr, QStringLiteral("kelto-results: ") + error + u'\n');
+        return 1;
+    }
+    printText(stdout, QStringLiteral("Схема журнала на сервере %1 готова (версия %2).\n")
+                          .arg(address->describe())
+                          .arg(journal::kServerSchemaVersion));
     return 0;
 }
 
@@ -102,6 +117,10 @@ int main(int argc, char** argv) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
         return runExport(request);
+    }
+    case Action::InitServer: {
+        QCoreApplication app(argc, argv);
+        return initServer(request.folder);
     }
     case Action::Window:
         break;

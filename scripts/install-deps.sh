@@ -12,8 +12,9 @@ packages=(
     libxcb1-dev libxcb-damage0-dev
     openbox xdotool x11-utils x11-xkb-utils wmctrl at-spi2-core python3-pyatspi orca
     libbenchmark-dev
-    libsimdjson-dev qt6-charts-dev libqt6opengl6-dev poppler-utils qt6-qpa-plugins
     fuse3 libfuse3-dev
+    libpq-dev postgresql-15 openssl
+    libsimdjson-dev qt6-charts-dev libqt6opengl6-dev poppler-utils qt6-qpa-plugins
     clang libclang-rt-14-dev
     desktop-file-utils appstream xdg-utils libfile-mimeinfo-perl shared-mime-info
     man-db lintian dpkg-dev file xdotool librsvg2-bin

@@ -1,6 +1,7 @@
 #include "results/core/CommandLine.h"
 
 #include "journal/Destinations.h"
+#include "journal/ServerSource.h"
 #include "platform/Settings.h"
 
 #include <QDir>
@@ -38,6 +39,8 @@ QString usageText() {
         "Параметры:\n"
         "  --tests ПАПКА     папка тестов учителя: тексты вопросов находятся по SHA-256 файла\n"
         "                    (настройка [results] tests=)\n"
+        "  postgresql://...  вместо папки: сервер PostgreSQL школы (пароль — в ~/.pgpass)\n"
+        "  --init-server URI  создать на сервере схему журнала или обновить её и выйти\n"
         "  --csv [ПАПКА]     вывести попытки в CSV и выйти\n"
         "  --items [ПАПКА]   вывести анализ вопросов в CSV и выйти\n"
         "  --pdf ФАЙЛ [ПАПКА]  записать сводку по классу в PDF (A4) и выйти\n"
@@ -77,6 +80,10 @@ ResultsRequest parseCommandLine(const QStringList& arguments) {
         } else if (arg == u"-o" || arg == u"--output") {
             if (!value(request.output))
                 return error(QStringLiteral("После %1 нужен файл.").arg(arg));
+        } else if (arg == u"--init-server") {
+            if (request.action != ResultsRequest::Action::Window || !value(request.folder))
+                return error(QStringLiteral("После --init-server нужен адрес сервера."));
+            request.action = ResultsRequest::Action::InitServer;
         } else if (arg == u"--csv" || arg == u"--items" || arg == u"--pdf") {
             if (request.action != ResultsRequest::Action::Window)
                 return error(QStringLiteral("Можно только одно из --csv, --items, --pdf."));
@@ -108,8 +115,8 @@ QString localJournalFolder() {
 QString chooseJournalFolder(const QString& named, const QString& lastOpened,
                             const QString& settingFolder) {
     if (!named.isEmpty())
-        return QDir(named).absolutePath();
-    if (!lastOpened.isEmpty() && QDir(lastOpened).exists())
+        return journal::isServerPlace(named) ? named : QDir(named).absolutePath();
+    if (!lastOpened.isEmpty() && (journal::isServerPlace(lastOpened) || QDir(lastOpened).exists()))
         return lastOpened;
     if (!settingFolder.isEmpty())
         return settingFolder;

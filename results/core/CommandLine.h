@@ -8,9 +8,9 @@
 namespace results {
 
 struct ResultsRequest {
-    enum class Action { Window, Csv, Items, Pdf, Print, Error };
+    enum class Action { Window, Csv, Items, Pdf, Print, Error, InitServer };
     Action action = Action::Window;
-    QString folder;      // as given; empty: choose (journalFolder)
+    QString folder;      // as given (a folder or a server's URI); empty: choose (journalFolder)
     QString output;      // --output FILE, or the PDF's file; empty: stdout
     QString testsFolder; // --tests FOLDER
     QString text;        // what Print prints, or the Error's message

@@ -1,6 +1,6 @@
 #include "results/window/ResultsWindow.h"
 
-#include "journal/FolderSource.h"
+#include "journal/ServerSource.h"
 #include "results/core/CommandLine.h"
 #include "results/core/Csv.h"
 #include "results/report/PdfReport.h"
@@ -99,10 +99,14 @@ void ResultsWindow::buildMenus() {
 }
 
 bool ResultsWindow::openFolder(const QString& folder) {
-    m_folder = QDir(folder).absolutePath();
-    setWindowTitle(QStringLiteral("Результаты тестов — ") + QDir::toNativeSeparators(m_folder));
+    const bool server = journal::isServerPlace(folder);
+    m_folder = server ? folder : QDir(folder).absolutePath();
+    auto source = journal::sourceFor(m_folder);
+    // A server by its description: the address as typed might hold what is no title's business.
+    setWindowTitle(QStringLiteral("Результаты тестов — ") +
+                   (server ? source->describe() : QDir::toNativeSeparators(m_folder)));
     QString error;
-    const bool ok = m_journal.open(std::make_unique<journal::FolderSource>(m_folder), error);
+    const bool ok = m_journal.open(std::move(source), error);
     m_attempts->refreshChoices();
     if (!ok) {
         showSummary(error);
