@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -32,10 +33,12 @@ inline std::size_t itemsPerRun(std::size_t count, unsigned workers) {
 }
 
 // Calls make(first, end) for consecutive runs of items that cover 0..count-1, on up to workers
-// threads, and take(result) on the calling thread for the runs in order; weigh(result) says
-// how many bytes a result holds. make must not throw and must touch nothing that take touches;
-// take may. With one worker, or when no thread can be started, everything runs on the calling
-// thread, run after run.
+// threads (the calling one among them), and take(result) for the runs in order, one at a time:
+// the worker that finishes the run due next takes it and every run ready after it, so that no
+// thread has to be woken for the taking. weigh(result) says how many bytes a result holds. make
+// must touch nothing that take touches. With one worker, or when no thread can be started,
+// everything runs on the calling thread, run after run. An exception from make or take stops
+// the work and is thrown again here once every thread has ended.
 template <class Result, class Make, class Take, class Weigh>
 void inOrder(std::size_t count, unsigned workers, Make&& make, Take&& take, Weigh&& weigh) {
     if (workers == 0)
@@ -45,94 +48,86 @@ void inOrder(std::size_t count, unsigned workers, Make&& make, Take&& take, Weig
     const auto itemsOf = [&](std::size_t run) {
         return std::pair(run * perRun, std::min(count, (run + 1) * perRun));
     };
-    const auto alone = [&] {
+    if (workers > runs)
+        workers = unsigned(runs);
+    if (workers <= 1) {
         for (std::size_t run = 0; run < runs; ++run) {
             const auto [first, end] = itemsOf(run);
             take(make(first, end));
         }
-    };
-    if (workers > runs)
-        workers = unsigned(runs);
-    if (workers <= 1) {
-        alone();
         return;
     }
 
     const std::size_t window = std::size_t(workers) * kRunsAheadPerWorker;
     std::vector<std::optional<Result>> ready(window); // run r waits in ready[r % window]
     std::mutex lock;
-    std::condition_variable madeNext;  // the run to take next is ready
-    std::condition_variable roomAhead; // a run was taken: the window moved on
+    std::condition_variable roomAhead; // the window moved on, or the work ended
     std::size_t nextToMake = 0;
     std::size_t nextToTake = 0;
     std::size_t waitingBytes = 0;
+    bool taking = false; // a worker is taking runs
     bool stopping = false;
+    std::exception_ptr failure;
 
     const auto work = [&] {
         std::unique_lock<std::mutex> hold(lock);
-        for (;;) {
-            roomAhead.wait(hold, [&] {
-                return stopping || nextToMake >= runs ||
-                       (nextToMake < nextToTake + window &&
-                        (waitingBytes < kMostWaitingBytes || nextToMake == nextToTake));
-            });
-            if (stopping || nextToMake >= runs)
-                return;
-            const std::size_t run = nextToMake++;
-            hold.unlock();
-            const auto [first, end] = itemsOf(run);
-            Result result = make(first, end);
-            const std::size_t bytes = weigh(result);
-            hold.lock();
-            ready[run % window].emplace(std::move(result));
-            waitingBytes += bytes;
-            if (run == nextToTake)
-                madeNext.notify_one();
+        try {
+            for (;;) {
+                roomAhead.wait(hold, [&] {
+                    return stopping || nextToMake >= runs ||
+                           (nextToMake < nextToTake + window &&
+                            (waitingBytes < kMostWaitingBytes || nextToMake == nextToTake));
+                });
+                if (stopping || nextToMake >= runs)
+                    return;
+                const std::size_t run = nextToMake++;
+                hold.unlock();
+                const auto [first, end] = itemsOf(run);
+                std::optional<Result> result(make(first, end));
+                const std::size_t bytes = weigh(*result);
+                hold.lock();
+                ready[run % window] = std::move(result);
+                waitingBytes += bytes;
+                if (taking || run != nextToTake)
+                    continue;
+                // This run is due: take it, and those ready after it.
+                taking = true;
+                while (!stopping && nextToTake < runs && ready[nextToTake % window]) {
+                    std::optional<Result> due = std::move(ready[nextToTake % window]);
+                    ready[nextToTake % window].reset();
+                    ++nextToTake;
+                    waitingBytes -= weigh(*due);
+                    roomAhead.notify_all();
+                    hold.unlock();
+                    take(std::move(*due));
+                    due.reset();
+                    hold.lock();
+                }
+                taking = false;
+            }
+        } catch (...) {
+            if (!hold.owns_lock())
+                hold.lock();
+            if (!failure)
+                failure = std::current_exception();
+            stopping = true;
+            roomAhead.notify_all();
         }
     };
 
     std::vector<std::thread> threads;
-    threads.reserve(workers);
+    threads.reserve(workers - 1);
     try {
-        for (unsigned w = 0; w < workers; ++w)
+        for (unsigned w = 1; w < workers; ++w)
             threads.emplace_back(work);
     } catch (const std::system_error&) {
         // No more threads to be had (a limit on processes or memory): those started do the work.
     }
-    if (threads.empty()) {
-        alone();
-        return;
-    }
-    // The workers are stopped and joined however the taking ends.
-    struct Joined {
-        std::vector<std::thread>& threads;
-        std::mutex& lock;
-        std::condition_variable& roomAhead;
-        bool& stopping;
-        ~Joined() {
-            {
-                const std::lock_guard<std::mutex> hold(lock);
-                stopping = true;
-            }
-            roomAhead.notify_all();
-            for (std::thread& thread : threads)
-                thread.join();
-        }
-    } joined{threads, lock, roomAhead, stopping};
-
-    std::unique_lock<std::mutex> hold(lock);
-    while (nextToTake < runs) {
-        madeNext.wait(hold, [&] { return ready[nextToTake % window].has_value(); });
-        std::optional<Result>& slot = ready[nextToTake % window];
-        Result result = std::move(*slot);
-        slot.reset();
-        ++nextToTake;
-        waitingBytes -= weigh(result);
-        roomAhead.notify_all();
-        hold.unlock();
-        take(std::move(result));
-        hold.lock();
-    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace check

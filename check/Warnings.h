@@ -64,8 +64,8 @@ std::optional<QString> mixedScriptLetter(std::string_view name);
 // default.bmp's absence is said once per folder: by the folder's own report when a folder is
 // checked (leftToFolder), else by the first file of the folder that needs it, in the order of
 // the output (a file's report has both forms, see OncePerFolder). The first call for a
-// folder returns true; defaultPictureTold says whether a file said it. These two are called on
-// the thread that writes the output only.
+// folder returns true; defaultPictureTold says whether a file said it. These two are called by
+// whatever writes the output, as it writes it (one thread at a time).
 bool tellDefaultPictureOnce(const QString& testDir);
 bool defaultPictureTold(const QString& testDir);
 void leaveDefaultPictureToFolder(bool leftToFolder);

@@ -152,7 +152,8 @@ public:
         }
     }
 
-    // Writes a run of reports out; the runs come here in the order of the output.
+    // Writes a run of reports out; the runs come here in the order of the output, one at a time
+    // (from any thread).
     void deliver(Checked run) {
         qsizetype at = 0;      // where the current file's text begins
         qsizetype written = 0; // how much of the run's text is out
