@@ -42,6 +42,7 @@ struct PictureOutcome {
 // A picture name of a folder: how it loads, found once, and the note about it, made once.
 struct KnownPicture {
     std::once_flag loaded;
+    std::atomic<bool> outcomeReady{false}; // asked for every question: cheaper than call_once
     PictureOutcome outcome;
     std::once_flag noted;
     std::optional<Note> note;
@@ -160,7 +161,11 @@ QString quoted(std::string_view line) {
 
 const PictureOutcome& outcomeOf(KnownPicture& known, const std::string& picture,
                                 const QString& testDir) {
-    std::call_once(known.loaded, [&] { known.outcome = loadOutcome(picture, testDir); });
+    if (!known.outcomeReady.load(std::memory_order_acquire))
+        std::call_once(known.loaded, [&] {
+            known.outcome = loadOutcome(picture, testDir);
+            known.outcomeReady.store(true, std::memory_order_release);
+        });
     return known.outcome;
 }
 
