@@ -20,11 +20,13 @@ namespace check {
 // A run is short enough that the last ones leave no worker idle for long.
 inline constexpr std::size_t kMostItemsPerRun = 16;
 inline constexpr std::size_t kRunsPerWorker = 8;
-// How many runs may be made ahead of the one taken next, per worker.
-inline constexpr std::size_t kRunsAheadPerWorker = 3;
+// How many runs may be made ahead of the one taken next, per worker: on a busy machine a worker
+// is often kept waiting for its core while it makes the run due next, and the others go on
+// meanwhile.
+inline constexpr std::size_t kRunsAheadPerWorker = 6;
 // Results waiting to be taken may hold this many bytes before the workers wait (but for the run
 // taken next, which is always made).
-inline constexpr std::size_t kMostWaitingBytes = std::size_t(64) << 20;
+inline constexpr std::size_t kMostWaitingBytes = std::size_t(32) << 20;
 
 // How many items of count go in one run for this many workers.
 inline std::size_t itemsPerRun(std::size_t count, unsigned workers) {
