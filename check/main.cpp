@@ -119,19 +119,22 @@ public:
 
     void file(check::FileReport report) {
         Checked checked;
-        prepare(std::move(report), true, checked);
+        const QString name = report.file;
+        try {
+            prepare(std::move(report), true, checked);
+        } catch (const std::bad_alloc&) {
+            m_totals.addFile(false, 0);
+            writeShort(name);
+            return;
+        }
         deliver(std::move(checked));
     }
 
     // Adds a report to a run, on any thread. mayBeFirst is false when an earlier report of the
     // same folder is known to have the note that a folder says once: this one only points back.
     void prepare(check::FileReport report, bool mayBeFirst, Checked& run) const {
-        try {
-            run.files.emplace_back();
-        } catch (const std::bad_alloc&) {
-            return; // the file is left out of the totals, as one whose name cannot be made
-        }
-        Checked::File& file = run.files.back();
+        // Without the room for its entry, the caller puts a short report in its place.
+        Checked::File& file = run.files.emplace_back();
         try {
             file.name = report.file;
             file.clean = report.clean();
@@ -245,7 +248,12 @@ public:
                             }
                         prepare(std::move(report), earliest >= i, run);
                     } catch (const std::bad_alloc&) {
-                        // Not even the name could be made: the file is left out.
+                        // Not even the name could be made: a short report stands in.
+                        try {
+                            Checked::File& file = run.files.emplace_back();
+                            file.name = QString::fromLocal8Bit(name.c_str());
+                        } catch (const std::bad_alloc&) {
+                        }
                     }
                 }
                 return run;

@@ -440,7 +440,7 @@ QByteArray iconvBytes(const QStringList& lines, const char* encoding) {
 // absence is said in full by the first file in the menu's order that needs it, and pointed back
 // to by the later ones): errors, notes, pictures that load (a BMP, an icon-free WMF and EMF) and
 // that do not, text in UTF-8, UTF-16, KOI8-R and CP866, an empty file, a name that is not UTF-8,
-// a folder and a pipe named like tests.
+// a folder and a pipe named like tests, and files far too long.
 void writeMixedFolder(const QString& dir) {
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -480,6 +480,13 @@ void writeMixedFolder(const QString& dir) {
                 writeFile(dir + QStringLiteral("/t%1.klt").arg(n, 3, 10, QLatin1Char('0')),
                           iconvBytes(kind, encoding));
         }
+    // Files far too long for a test, each a great deal of checking.
+    QStringList big{QStringLiteral("Большой")};
+    for (int q = 0; q < 3000; ++q)
+        big += question(QString::number(q), "tri.bmp");
+    big << K << QString(3000, QLatin1Char('1'));
+    for (const char* name : {"/big1.klt", "/big2.klt", "/big3.klt"})
+        writeFile(dir + QLatin1String(name), testFile(big));
     writeFile(dir + QStringLiteral("/empty.klt"), "");
     writeFile(dir + QStringLiteral("/upper.KLT"), testFile(kGoodTest));
     const QByteArray name =
@@ -540,7 +547,7 @@ void TestCheck::folderOnEveryCore() {
     } unlinked{QFile::encodeName(folder)};
     writeMixedFolder(folder);
     const QStringList files = menuOrder(folder);
-    QCOMPARE(files.size(), 7 * 6 * 3 + 5);
+    QCOMPARE(files.size(), 7 * 6 * 3 + 8);
     const QString workingDir = prefix.isEmpty() ? folder : dir.path();
 
     const Run alone = runCheck(workingDir, args, 1);
@@ -561,6 +568,20 @@ void TestCheck::folderOnEveryCore() {
                                         .arg(QString::fromUtf8(a[i]), QString::fromUtf8(b[i]))));
             QCOMPARE(many.out.size(), alone.out.size());
         }
+    }
+
+    // Under a tight limit on memory the tool starts no more workers than fit, and runs out of
+    // memory on no file.
+    if (!sanitized()) {
+        QProcess process;
+        process.setWorkingDirectory(workingDir);
+        process.start("/bin/sh",
+                      QStringList{"-c", "ulimit -v 150000 && exec \"$0\" \"$@\"",
+                                  QCoreApplication::applicationDirPath() + "/kelto-check"} +
+                          args);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), alone.exitCode);
+        QCOMPARE(process.readAllStandardOutput(), alone.out);
     }
 
     // What the one output says: every kind of report, in the menu's order.
