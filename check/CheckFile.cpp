@@ -198,7 +198,8 @@ void checkInto(FileReport& report, const std::string& nativePath,
         }
         report.questions = questionReports(store, parsed.count);
         addNotes(report, keyLengthNotes(parsed.count, parsed.keyLine, trace.keyLine + 1));
-        addNotes(report, questionNotes(store, parsed.count, parsed.keyLine, folder, trace, lines));
+        addNotes(report, questionNotes(store, parsed.count, parsed.keyLine, folder, trace, lines,
+                                       &report.oncePerFolder));
     } catch (const platform::Exception& error) {
         guessForeign();
         titleNote();
@@ -213,6 +214,29 @@ void checkInto(FileReport& report, const std::string& nativePath,
 
 bool FileReport::clean() const {
     return cleanReport(error, notes);
+}
+
+bool saysOncePerFolder(const FileReport& report) {
+    return report.oncePerFolder.has_value();
+}
+
+void sayOncePerFolder(FileReport& report, bool inFull) {
+    if (!report.oncePerFolder)
+        return;
+    const OncePerFolder& forms = *report.oncePerFolder;
+    const QString& text = inFull ? forms.fullText : forms.pointerText;
+    const auto isThisNote = [&](const QString& said) {
+        return said == forms.fullText || said == forms.pointerText;
+    };
+    for (Note& note : report.notes) {
+        if (isThisNote(note.text)) {
+            note.text = text;
+            note.advice = inFull ? forms.fullAdvice : QString();
+        }
+    }
+    for (QString& said : report.warnings)
+        if (isThisNote(said))
+            said = text;
 }
 
 QString outOfMemoryMessage() {

@@ -32,6 +32,8 @@ struct FileReport {
     // For the readable report (not in the JSON line): each problem with its line and advice,
     // the explanation of the error first.
     std::vector<Note> notes;
+    // The forms of the note among them that a folder says once (see saysOncePerFolder).
+    std::optional<OncePerFolder> oncePerFolder;
 
     bool starts() const { return !error.has_value(); }
     // The learner can take the test from start to end without an error box.
@@ -46,6 +48,13 @@ struct FileReport {
 FileReport checkFile(const QString& file, const std::string& nativePath,
                      std::optional<std::string> scannedTitle = std::nullopt,
                      const QString& testDir = {});
+
+// What a folder's first report says in full and the later ones point back to (default.bmp
+// missing, see OncePerFolder): whether a report has such a note, and putting it in one form or
+// the other. The note is made in full; which report comes first is known only in the order of
+// the output (tellDefaultPictureOnce).
+bool saysOncePerFolder(const FileReport& report);
+void sayOncePerFolder(FileReport& report, bool inFull);
 
 // A report for an entry that the topic scan could not read.
 FileReport unreadableEntry(const QString& file, const QString& message);

@@ -6,8 +6,12 @@
 namespace check {
 
 void writeWhole(const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    size_t left = size_t(bytes.size());
+    writeWhole(bytes.constData(), size_t(bytes.size()));
+}
+
+void writeWhole(const char* bytes, size_t size) {
+    const char* p = bytes;
+    size_t left = size;
     while (left > 0) {
         const ssize_t n = ::write(STDOUT_FILENO, p, left);
         if (n < 0) {

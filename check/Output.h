@@ -4,9 +4,12 @@
 
 #include <QByteArray>
 
+#include <cstddef>
+
 namespace check {
 
 // Writes bytes to standard output in full (or as far as the output takes them).
 void writeWhole(const QByteArray& bytes);
+void writeWhole(const char* bytes, size_t size);
 
 } // namespace check

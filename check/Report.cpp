@@ -153,10 +153,14 @@ QByteArray folderJsonLine(const FolderReport& report) {
 }
 
 void Totals::add(const FileReport& report) {
+    addFile(report.clean(), int(report.notes.size()));
+}
+
+void Totals::addFile(bool clean, int notes) {
     ++m_files;
-    if (!report.clean())
+    if (!clean)
         ++m_failing;
-    m_notes += int(report.notes.size());
+    m_notes += notes;
 }
 
 void Totals::add(const FolderReport& report) {

@@ -34,6 +34,7 @@ QByteArray folderJsonLine(const FolderReport& report);
 class Totals {
 public:
     void add(const FileReport& report);
+    void addFile(bool clean, int notes); // the same, from what a report found
     void add(const FolderReport& report);
     QByteArray line() const;
 

@@ -9,11 +9,15 @@
 #include "quiz/StartTest.h"
 
 #include <QFile>
-#include <QHash>
 #include <QSet>
 
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace check {
 
@@ -33,14 +37,89 @@ struct PictureOutcome {
     bool loads = true;
     bool formatError = false; // the program falls back to default.bmp quietly
     QString message;
-    mutable std::optional<Note> note; // made when first asked for
+};
+
+// A picture name of a folder: how it loads, found once, and the note about it, made once.
+struct KnownPicture {
+    std::once_flag loaded;
+    std::atomic<bool> outcomeReady{false}; // asked for every question: cheaper than call_once
+    PictureOutcome outcome;
+    std::once_flag noted;
+    std::optional<Note> note;
 };
 
 // A checker run looks at the same few pictures again and again (every question without a
-// picture names default.bmp): each name is loaded once per folder.
-QHash<QString, QHash<QByteArray, PictureOutcome>>& knownOutcomes() {
-    static QHash<QString, QHash<QByteArray, PictureOutcome>> known;
-    return known;
+// picture names default.bmp): each name is loaded once per folder, by whichever thread asks
+// first; the others wait for that load.
+struct PictureMemory {
+    std::mutex lock; // guards known
+    std::map<std::pair<QString, std::string>, std::unique_ptr<KnownPicture>> known;
+    // Moves on whenever known is cleared, so that each thread drops its own look-ups too.
+    std::atomic<unsigned> generation{0};
+    // The metafile client keeps its helper process for the whole program: one metafile at a time.
+    std::mutex metafileLoads;
+};
+
+PictureMemory& pictureMemory() {
+    static PictureMemory memory;
+    return memory;
+}
+
+// The entry of a picture name; the same for every thread. Each thread remembers the entries it
+// has found, so that the look-up of every question takes no lock.
+KnownPicture& knownPicture(const std::string& picture, const QString& testDir) {
+    PictureMemory& memory = pictureMemory();
+    thread_local struct {
+        unsigned generation = ~0u;
+        QString folder;
+        std::unordered_map<std::string, KnownPicture*> names;
+    } found;
+    const unsigned generation = memory.generation.load(std::memory_order_acquire);
+    if (found.generation != generation || found.folder != testDir) {
+        found.names.clear();
+        found.folder = testDir;
+        found.generation = generation;
+    }
+    if (const auto it = found.names.find(picture); it != found.names.end())
+        return *it->second;
+    KnownPicture* known = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold(memory.lock);
+        std::unique_ptr<KnownPicture>& entry = memory.known[{testDir, picture}];
+        if (!entry)
+            entry = std::make_unique<KnownPicture>();
+        known = entry.get();
+    }
+    found.names.emplace(picture, known);
+    return *known;
+}
+
+// A name whose extension is .wmf or .emf in any case, as the loader chooses the format.
+bool namesMetafile(const std::string& picture) {
+    if (picture.size() < 4 || picture[picture.size() - 4] != '.')
+        return false;
+    std::string extension = picture.substr(picture.size() - 3);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return extension == "wmf" || extension == "emf";
+}
+
+PictureOutcome loadOutcome(const std::string& picture, const QString& testDir) {
+    std::unique_lock<std::mutex> oneMetafile(pictureMemory().metafileLoads, std::defer_lock);
+    if (namesMetafile(picture))
+        oneMetafile.lock();
+    try {
+        platform::loadPicture(picture, platform::kPictureSize, testDir);
+    } catch (const platform::EInvalidGraphic& e) {
+        return {false, true, e.message()};
+    } catch (const platform::EInOutError& e) {
+        // Not a regular file (a pipe, a device): the question window falls back quietly too.
+        return {false, true, e.message()};
+    } catch (const platform::Exception& e) {
+        return {false, false, e.message()};
+    }
+    return {};
 }
 
 QSet<QString>& defaultPictureFolders() {
@@ -80,24 +159,18 @@ QString quoted(std::string_view line) {
     return QStringLiteral("«%1»").arg(text);
 }
 
+const PictureOutcome& outcomeOf(KnownPicture& known, const std::string& picture,
+                                const QString& testDir) {
+    if (!known.outcomeReady.load(std::memory_order_acquire))
+        std::call_once(known.loaded, [&] {
+            known.outcome = loadOutcome(picture, testDir);
+            known.outcomeReady.store(true, std::memory_order_release);
+        });
+    return known.outcome;
+}
+
 const PictureOutcome& pictureOutcome(const std::string& picture, const QString& testDir) {
-    QHash<QByteArray, PictureOutcome>& inFolder = knownOutcomes()[testDir];
-    const QByteArray key = QByteArray::fromStdString(picture);
-    auto it = inFolder.find(key);
-    if (it != inFolder.end())
-        return *it;
-    PictureOutcome outcome;
-    try {
-        platform::loadPicture(picture, platform::kPictureSize, testDir);
-    } catch (const platform::EInvalidGraphic& e) {
-        outcome = {false, true, e.message(), std::nullopt};
-    } catch (const platform::EInOutError& e) {
-        // Not a regular file (a pipe, a device): the question window falls back quietly too.
-        outcome = {false, true, e.message(), std::nullopt};
-    } catch (const platform::Exception& e) {
-        outcome = {false, false, e.message(), std::nullopt};
-    }
-    return *inFolder.insert(key, outcome);
+    return outcomeOf(knownPicture(picture, testDir), picture, testDir);
 }
 
 } // namespace
@@ -113,7 +186,12 @@ std::optional<QString> pictureFailure(const std::string& picture, const QString&
 }
 
 void forgetPictureOutcomes() {
-    knownOutcomes().clear();
+    PictureMemory& memory = pictureMemory();
+    {
+        const std::lock_guard<std::mutex> hold(memory.lock);
+        memory.known.clear();
+    }
+    memory.generation.fetch_add(1, std::memory_order_release);
     defaultPictureFolders().clear();
 }
 
@@ -188,11 +266,12 @@ std::optional<QString> answersWarning(int question, int answerLines) {
 }
 
 std::optional<Note> pictureNote(int question, const std::string& picture, const QString& testDir) {
-    const PictureOutcome& outcome = pictureOutcome(picture, testDir);
+    KnownPicture& known = knownPicture(picture, testDir);
+    const PictureOutcome& outcome = outcomeOf(known, picture, testDir);
     if (outcome.loads)
         return std::nullopt;
     // The note's text after "Вопрос N" is the same for every question that names this picture.
-    if (!outcome.note) {
+    std::call_once(known.noted, [&] {
         const QString name = platform::fromCp1251(picture);
         Note note;
         const bool blankEnds =
@@ -241,9 +320,9 @@ std::optional<Note> pictureNote(int question, const std::string& picture, const 
             note.code = QStringLiteral("picture-mixed-script");
             note.advice = *mixed + QStringLiteral(": наберите имя в одной раскладке");
         }
-        outcome.note = note;
-    }
-    Note note = *outcome.note;
+        known.note = note;
+    });
+    Note note = *known.note;
     note.text.prepend(QStringLiteral("Вопрос ") + QString::number(question));
     return note;
 }
@@ -366,7 +445,8 @@ std::vector<Note> keyLengthNotes(int count, const std::string& keyLine, int line
 
 std::vector<Note> questionNotes(const quiz::QuestionStore& store, int count,
                                 const std::string& keyLine, const QString& testDir,
-                                const quiz::ParseTrace& trace, const platform::StringList& lines) {
+                                const quiz::ParseTrace& trace, const platform::StringList& lines,
+                                std::optional<OncePerFolder>* oncePerFolder) {
     std::vector<Note> notes;
     std::vector<int> withoutPicture; // questions that show default.bmp, which does not load
     for (int q = 1; q <= count; ++q) {
@@ -424,17 +504,18 @@ std::vector<Note> questionNotes(const quiz::QuestionStore& store, int count,
         note.code = QStringLiteral("default-picture-missing");
         note.line =
             trace.blocks.empty() ? 0 : trace.blocks[size_t(withoutPicture[0] - 1)].marker + 1;
-        if (tellDefaultPictureOnce(testDir)) {
-            note.text =
-                QStringLiteral("%1: рисунок default.bmp не загружается (%2); при показе "
-                               "вопроса будет сообщение об ошибке.")
-                    .arg(which,
-                         pictureOutcome(std::string(quiz::kDefaultPicture), testDir).message);
-            note.advice = QStringLiteral("положите в папку рисунок default.bmp: его показывают "
-                                         "все вопросы без своего рисунка");
-        } else {
-            note.text = QStringLiteral("%1: default.bmp нет (см. выше).").arg(which);
-        }
+        // In full here; a report that comes later in the output than another one that said it
+        // only points back.
+        note.text =
+            QStringLiteral("%1: рисунок default.bmp не загружается (%2); при показе "
+                           "вопроса будет сообщение об ошибке.")
+                .arg(which, pictureOutcome(std::string(quiz::kDefaultPicture), testDir).message);
+        note.advice = QStringLiteral("положите в папку рисунок default.bmp: его показывают "
+                                     "все вопросы без своего рисунка");
+        if (oncePerFolder)
+            *oncePerFolder =
+                OncePerFolder{testDir, note.text, note.advice,
+                              QStringLiteral("%1: default.bmp нет (см. выше).").arg(which)};
         notes.push_back(note);
     }
     return notes;

@@ -5,12 +5,14 @@
 
 #include "check/CheckFile.h"
 #include "check/Fix.h"
+#include "check/InOrder.h"
 #include "check/Json.h"
 #include "check/NewTest.h"
 #include "check/Output.h"
 #include "check/Preview.h"
 #include "check/Report.h"
 #include "check/Terminal.h"
+#include "check/WorkerCount.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
@@ -19,11 +21,13 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +83,9 @@ const char kHelp[] =
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "\n"
+    "The files of a folder are checked on every core at once (KELTO_CHECK_WORKERS=N in the\n"
+    "environment: N at once); the output is the same, in the same order.\n"
+    "\n"
     "Exit status: 0 when a learner can take every test as its author wrote it, 1 when any file\n"
     "would not start, would show an error box at some point of the test (a missing picture,\n"
     "a question with fewer than four answer lines, a missing kelto.ref of a named folder, ...)\n"
@@ -88,16 +95,99 @@ const char kHelp[] =
     "for the author; with --preview: 1 when the test would not start; with --new: 1 when the\n"
     "file could not be made.\n";
 
+// A run of consecutive files' reports as a worker leaves it: their texts for the output one
+// after another, and per file what the totals and the exit status need. The reports themselves
+// are dropped on the worker's thread, which made them.
+struct Checked {
+    struct File {
+        qsizetype size = 0; // its bytes in text
+        bool made = false;  // false when memory ran out: a short report stands in
+        QString name;       // for the short report
+        bool clean = false;
+        int notes = 0;
+        // It has a note that a folder says once: text has it in the form that points back,
+        // inFull in full when this report may be the first of its folder to say it.
+        std::optional<QString> onceFolder;
+        bool mayBeFirst = false;
+        std::optional<QByteArray> inFull;
+    };
+    QByteArray text;
+    std::vector<File> files;
+};
+
 class Run {
 public:
     explicit Run(bool json)
         : m_json(json) {}
 
-    void file(const check::FileReport& report) {
-        m_allClean = m_allClean && report.clean();
-        m_totals.add(report);
-        put([&] { return m_json ? check::toJsonLine(report) : check::readableReport(report); },
-            report.file);
+    void file(check::FileReport report) {
+        Checked checked;
+        const QString name = report.file;
+        try {
+            prepare(std::move(report), true, checked);
+        } catch (const std::bad_alloc&) {
+            m_totals.addFile(false, 0);
+            writeShort(name);
+            return;
+        }
+        deliver(std::move(checked));
+    }
+
+    // Adds a report to a run, on any thread. mayBeFirst is false when an earlier report of the
+    // same folder is known to have the note that a folder says once: this one only points back.
+    void prepare(check::FileReport report, bool mayBeFirst, Checked& run) const {
+        // Without the room for its entry, the caller puts a short report in its place.
+        Checked::File& file = run.files.emplace_back();
+        try {
+            file.name = report.file;
+            file.clean = report.clean();
+            file.notes = int(report.notes.size());
+            if (check::saysOncePerFolder(report)) {
+                file.onceFolder = report.oncePerFolder->folder;
+                file.mayBeFirst = mayBeFirst;
+                if (mayBeFirst)
+                    file.inFull = render(report);
+                check::sayOncePerFolder(report, false);
+            }
+            if (const std::optional<QByteArray> text = render(report)) {
+                run.text += *text;
+                file.size = text->size();
+                file.made = true;
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    // Writes a run of reports out; the runs come here in the order of the output, one at a time
+    // (from any thread).
+    void deliver(Checked run) {
+        qsizetype at = 0;      // where the current file's text begins
+        qsizetype written = 0; // how much of the run's text is out
+        for (Checked::File& file : run.files) {
+            bool replaced = !file.made;
+            std::optional<QByteArray> instead;
+            try {
+                if (file.onceFolder && check::tellDefaultPictureOnce(*file.onceFolder) &&
+                    file.mayBeFirst) {
+                    replaced = true;
+                    instead = std::move(file.inFull);
+                }
+            } catch (const std::bad_alloc&) {
+                replaced = true;
+            }
+            m_allClean = m_allClean && file.clean;
+            m_totals.addFile(file.clean, file.notes);
+            if (replaced) {
+                check::writeWhole(run.text.constData() + written, size_t(at - written));
+                if (instead)
+                    check::writeWhole(*instead);
+                else
+                    writeShort(file.name);
+                written = at + file.size;
+            }
+            at += file.size;
+        }
+        check::writeWhole(run.text.constData() + written, size_t(at - written));
     }
 
     void folder(const check::FolderReport& report, bool counts) {
@@ -111,8 +201,12 @@ public:
         m_totals.add(report);
         if (m_json && !counts && !empty)
             return;
-        put([&] { return m_json ? check::folderJsonLine(report) : check::readableReport(report); },
-            report.folder);
+        try {
+            check::writeWhole(m_json ? check::folderJsonLine(report)
+                                     : check::readableReport(report));
+        } catch (const std::bad_alloc&) {
+            writeShort(report.folder);
+        }
     }
 
     int finish() {
@@ -135,26 +229,61 @@ public:
                                         quiz::folderOpenError(QString()).message()));
             return -1;
         }
-        for (const std::string& name : entries) {
-            check::FileReport report =
-                check::checkFile(shownPrefix + platform::displayFileName(name), name, std::nullopt,
-                                 QStringLiteral("."));
-            report.nativePath = nativePrefix + name;
-            file(report);
-        }
+        // The files are checked on every core at once; the working directory stays as it is
+        // until all are done, and the reports are written in the menu's order. The earliest
+        // entry known to have a note that the folder says once: the later ones only point back.
+        std::atomic<size_t> firstSaying{entries.size()};
+        check::inOrder<Checked>(
+            entries.size(), check::workerCount(),
+            [&](size_t first, size_t end) {
+                Checked run;
+                for (size_t i = first; i < end; ++i) {
+                    const std::string& name = entries[i];
+                    try {
+                        check::FileReport report =
+                            check::checkFile(shownPrefix + platform::displayFileName(name), name,
+                                             std::nullopt, QStringLiteral("."));
+                        report.nativePath = nativePrefix + name;
+                        size_t earliest = firstSaying.load();
+                        if (check::saysOncePerFolder(report))
+                            while (i < earliest &&
+                                   !firstSaying.compare_exchange_weak(earliest, i)) {
+                            }
+                        prepare(std::move(report), earliest >= i, run);
+                    } catch (const std::bad_alloc&) {
+                        // Not even the name could be made: a short report stands in.
+                        try {
+                            Checked::File& file = run.files.emplace_back();
+                            file.name = QString::fromLocal8Bit(name.c_str());
+                        } catch (const std::bad_alloc&) {
+                        }
+                    }
+                }
+                return run;
+            },
+            [&](Checked run) { deliver(std::move(run)); },
+            [](const Checked& run) {
+                size_t bytes = size_t(run.text.size());
+                for (const Checked::File& file : run.files)
+                    bytes += file.inFull ? size_t(file.inFull->size()) : 0;
+                return bytes;
+            });
         const int topics = int(entries.size());
         return topics;
     }
 
 private:
+    std::optional<QByteArray> render(const check::FileReport& report) const {
+        try {
+            return m_json ? check::toJsonLine(report) : check::readableReport(report);
+        } catch (const std::bad_alloc&) {
+            return std::nullopt;
+        }
+    }
+
     // A report that cannot be made for lack of memory is replaced by a short one; a line is
     // written whole or not at all.
-    template <class F> void put(F&& make, const QString& name) {
-        try {
-            check::writeWhole(make());
-            return;
-        } catch (const std::bad_alloc&) {
-        }
+    void writeShort(const QString& name) {
         try {
             check::FileReport small;
             small.file = name;
@@ -231,7 +360,7 @@ void checkNamedFile(Run& run, const std::string& arg) {
     check::FileReport report =
         check::checkFile(shown, arg.substr(slash + 1), std::nullopt, QStringLiteral("."));
     report.nativePath = arg;
-    run.file(report);
+    run.file(std::move(report));
     check::forgetPictureOutcomes();
     if (::fchdir(back) != 0)
         std::perror("kelto-check");

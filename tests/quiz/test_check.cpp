@@ -13,10 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,9 +32,15 @@ struct Run {
     QByteArray err;
 };
 
-Run runCheck(const QString& workingDir, const QStringList& args) {
+// workers, when set, is how many files the tool checks at once.
+Run runCheck(const QString& workingDir, const QStringList& args, int workers = 0) {
     QProcess process;
     process.setWorkingDirectory(workingDir);
+    if (workers > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KELTO_CHECK_WORKERS"), QString::number(workers));
+        process.setProcessEnvironment(environment);
+    }
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kelto-check"), args);
     Run run;
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
@@ -304,6 +312,8 @@ private slots:
 
     void folder();
     void folderWithoutTests();
+    void folderOnEveryCore_data();
+    void folderOnEveryCore();
     void newTemplate();
     void preview();
     void fix();
@@ -410,6 +420,222 @@ void TestCheck::folder() {
     run = runCheck(dir.path(), {"missing-folder/"});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(jsonLines(run.out).value(0)["error"], QJsonValue("File not found."));
+}
+
+namespace {
+
+// The lines in another encoding, made by the system's iconv (as a teacher's editor would).
+QByteArray iconvBytes(const QStringList& lines, const char* encoding) {
+    QProcess iconv;
+    iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                          QStringLiteral("-t"), QString::fromLatin1(encoding)});
+    iconv.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
+    iconv.closeWriteChannel();
+    if (!iconv.waitForFinished(10000) || iconv.exitCode() != 0)
+        qWarning("iconv failed for %s", encoding);
+    return iconv.readAllStandardOutput();
+}
+
+// A folder of many test files of every kind the checker meets, without default.bmp (so that its
+// absence is said in full by the first file in the menu's order that needs it, and pointed back
+// to by the later ones): errors, notes, pictures that load (a BMP, an icon-free WMF and EMF) and
+// that do not, text in UTF-8, UTF-16, KOI8-R and CP866, an empty file, a name that is not UTF-8,
+// a folder and a pipe named like tests, and files far too long.
+void writeMixedFolder(const QString& dir) {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(dir + QStringLiteral("/tri.bmp"), "BMP"));
+    for (const char* name : {"kvadrat.wmf", "krug.emf"})
+        QVERIFY(QFile::copy(QStringLiteral(KELTO_SOURCE_DIR "/examples/") + name,
+                            dir + QLatin1Char('/') + name));
+    writeFile(dir + QStringLiteral("/broken.bmp"), "BM but not a bitmap");
+    writeFile(dir + QStringLiteral("/broken.emf"), QByteArray(200, '\x01'));
+    const auto question = [](const QString& text, const QString& pictureName = {}) {
+        QStringList lines{Q};
+        if (!pictureName.isEmpty())
+            lines << P << pictureName;
+        return lines << text << A << QStringList{"1", "2", "3", "4"};
+    };
+    const QStringList kinds[] = {
+        QStringList{QStringLiteral("Хорошо")} + question("a", "tri.bmp") + question("b") +
+            QStringList{K, "12"},
+        QStringList{QStringLiteral("Рисунки")} + question("a", "kvadrat.wmf") +
+            question("b", "krug.emf") + question("c", "net.bmp") + question("d", "broken.bmp") +
+            question("e", "broken.emf") + question("f", "TRI.BMP") + question("g", "tri.bmp ") +
+            QStringList{K, "1234123"},
+        {QStringLiteral("Ключ"), Q, "a", A, "1", "2", "3", "4", Q, "b", A, "1", K, "1"},
+        QStringList{QStringLiteral("Ответы")} + question("a") + QStringList{"5", ""} +
+            QStringList{K, "9"},
+        {QStringLiteral("Опечатка"), Q, "a", A, "1", "2", "3", "4", QStringLiteral("\\В\\"), "b", A,
+         "1", "2", "3", "4", K, "11"},
+        QStringList{"  "} + question("a", "tri.bmp") + QStringList{K, "3"},
+        QStringList{QStringLiteral("Без ключа")} + question("a"),
+    };
+    const char* encodings[] = {"WINDOWS-1251", "WINDOWS-1251", "UTF-8",
+                               "UTF-16",       "KOI8-R",       "CP866"};
+    int n = 0;
+    for (const char* encoding : encodings)
+        for (const QStringList& kind : kinds) {
+            for (int copy = 0; copy < 3; ++copy, ++n)
+                writeFile(dir + QStringLiteral("/t%1.klt").arg(n, 3, 10, QLatin1Char('0')),
+                          iconvBytes(kind, encoding));
+        }
+    // Files far too long for a test, each a great deal of checking.
+    QStringList big{QStringLiteral("Большой")};
+    for (int q = 0; q < 3000; ++q)
+        big += question(QString::number(q), "tri.bmp");
+    big << K << QString(3000, QLatin1Char('1'));
+    for (const char* name : {"/big1.klt", "/big2.klt", "/big3.klt"})
+        writeFile(dir + QLatin1String(name), testFile(big));
+    writeFile(dir + QStringLiteral("/empty.klt"), "");
+    writeFile(dir + QStringLiteral("/upper.KLT"), testFile(kGoodTest));
+    const QByteArray name =
+        QFile::encodeName(dir) + '/' +
+        QByteArray::fromStdString(platform::toCp1251(QStringLiteral("Тест.klt")));
+    std::FILE* out = std::fopen(name.constData(), "wb");
+    QVERIFY(out);
+    const QByteArray bytes = testFile(kGoodTest);
+    QCOMPARE(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out), size_t(bytes.size()));
+    std::fclose(out);
+    QVERIFY(QDir(dir).mkdir(QStringLiteral("d.klt")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.klt")).constData(), 0644), 0);
+}
+
+// The folder's *.klt entries in the order the system lists them: the menu's order.
+QStringList menuOrder(const QString& dir) {
+    QStringList names;
+    DIR* handle = ::opendir(QFile::encodeName(dir).constData());
+    if (!handle)
+        return names;
+    while (const dirent* entry = ::readdir(handle)) {
+        const QByteArray name(entry->d_name);
+        if (name.toLower().endsWith(".klt"))
+            names << platform::fromCp1251(name.toStdString());
+    }
+    ::closedir(handle);
+    return names;
+}
+
+} // namespace
+
+// A folder's files are checked on every core at once, and the output is byte for byte what one
+// file after another gives: the reports in the menu's order, the totals, the exit status, and
+// default.bmp's absence said in full only by the first file that needs it.
+void TestCheck::folderOnEveryCore_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("prefix"); // before each file's name in the report
+    QTest::newRow("working directory, JSON") << QStringList{"--json"} << QString();
+    QTest::newRow("working directory, text") << QStringList{"--text"} << QString();
+    QTest::newRow("named folder, JSON") << QStringList{"--json", "mixed"} << "mixed/";
+    QTest::newRow("named folder twice, text")
+        << QStringList{"--text", "mixed", "mixed/"} << "mixed/";
+}
+void TestCheck::folderOnEveryCore() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, prefix);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("mixed");
+    QVERIFY(QDir().mkdir(folder));
+    // A pipe and a name that is not UTF-8 are not for QTemporaryDir to remove.
+    struct Unlinked {
+        QByteArray folder;
+        ~Unlinked() {
+            for (const std::string& name :
+                 {std::string("pipe.klt"), platform::toCp1251(QStringLiteral("Тест.klt"))})
+                ::unlink((folder + '/' + QByteArray::fromStdString(name)).constData());
+        }
+    } unlinked{QFile::encodeName(folder)};
+    writeMixedFolder(folder);
+    const QStringList files = menuOrder(folder);
+    QCOMPARE(files.size(), 7 * 6 * 3 + 8);
+    const QString workingDir = prefix.isEmpty() ? folder : dir.path();
+
+    const Run alone = runCheck(workingDir, args, 1);
+    QCOMPARE(alone.exitCode, 1);
+    QVERIFY(alone.err.isEmpty());
+    for (const int workers : {2, 5, 16, 0}) { // 0: one per core of this machine
+        const Run many = runCheck(workingDir, args, workers);
+        QCOMPARE(many.exitCode, alone.exitCode);
+        QCOMPARE(many.err, alone.err);
+        if (many.out != alone.out) {
+            // The first line that differs, for the log.
+            const QList<QByteArray> a = alone.out.split('\n'), b = many.out.split('\n');
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+                QVERIFY2(a[i] == b[i],
+                         qPrintable(QStringLiteral("%1 workers, line %2:\n%3\n%4")
+                                        .arg(workers)
+                                        .arg(i + 1)
+                                        .arg(QString::fromUtf8(a[i]), QString::fromUtf8(b[i]))));
+            QCOMPARE(many.out.size(), alone.out.size());
+        }
+    }
+
+    // Under a tight limit on memory the tool starts no more workers than fit, and runs out of
+    // memory on no file.
+    if (!sanitized()) {
+        QProcess process;
+        process.setWorkingDirectory(workingDir);
+        process.start("/bin/sh",
+                      QStringList{"-c", "ulimit -v 150000 && exec \"$0\" \"$@\"",
+                                  QCoreApplication::applicationDirPath() + "/kelto-check"} +
+                          args);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), alone.exitCode);
+        QCOMPARE(process.readAllStandardOutput(), alone.out);
+    }
+
+    // What the one output says: every kind of report, in the menu's order.
+    const QString out = QString::fromUtf8(alone.out);
+    if (args[0] == QStringLiteral("--json")) {
+        const QList<QJsonObject> lines = jsonLines(alone.out);
+        QCOMPARE(lines.size(), files.size() + (prefix.isEmpty() ? 0 : 1));
+        QSet<QString> codes;
+        QString messages;
+        int fullDefault = 0;
+        int pointerDefault = 0;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QCOMPARE(lines[i]["file"].toString(), prefix + files[i]);
+            for (const QJsonValue& problem : lines[i]["problems"].toArray()) {
+                codes << problem["code"].toString();
+                messages += problem["message"].toString() + QLatin1Char('\n');
+                if (problem["code"] == QJsonValue("default-picture-missing")) {
+                    const bool full = problem["message"].toString().contains(
+                        QStringLiteral("default.bmp не загружается"));
+                    // The full form comes before every pointer back to it.
+                    QVERIFY(full ? pointerDefault == 0 : fullDefault == 1);
+                    (full ? fullDefault : pointerDefault) += 1;
+                }
+            }
+        }
+        for (const char* code :
+             {"picture-missing", "picture-format", "picture-name-blank", "encoding-foreign",
+              "answers-many", "title-empty", "key-digit-range"})
+            QVERIFY2(codes.contains(QString::fromLatin1(code)), code);
+        // A named folder says default.bmp once for all its files, in its own line.
+        QCOMPARE(fullDefault, prefix.isEmpty() ? 1 : 0);
+        QVERIFY(prefix.isEmpty() ? pointerDefault > 10 : pointerDefault == 0);
+        // The pictures that load are not mentioned; a broken metafile is.
+        QVERIFY(!messages.contains(QStringLiteral("kvadrat.wmf")));
+        QVERIFY(!messages.contains(QStringLiteral("krug.emf")));
+        QVERIFY(
+            messages.contains(QStringLiteral("broken.emf не загружается (Metafile is not valid)")));
+    } else {
+        // Each file's first line, in the menu's order (once per time the folder is named).
+        const int rounds = std::max(int(args.size()) - 1, 1);
+        int seen = 0;
+        for (const QString& line : out.split(QLatin1Char('\n'))) {
+            const QString file = prefix + files[seen % files.size()];
+            if (seen < rounds * files.size() &&
+                (line == file || line.startsWith(file + QStringLiteral(" — "))))
+                ++seen;
+        }
+        QCOMPARE(seen, rounds * files.size());
+        QCOMPARE(
+            out.count(QStringLiteral("рисунок default.bmp не загружается"), Qt::CaseInsensitive),
+            rounds);
+        QVERIFY2(out.contains(QStringLiteral("\nИтого: %1 файл").arg(seen)),
+                 qPrintable(out.right(200)));
+    }
 }
 
 // A folder that holds no test file is an error: "Продолжить" in its empty menu shows an error
