@@ -2,6 +2,7 @@
 // the exit status.
 
 #include "platform/Cp1251.h"
+#include "platform/DirectorySearch.h"
 #include "platform/TextEncoding.h"
 #include "tests/TestFiles.h"
 
@@ -18,7 +19,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -501,18 +501,11 @@ void writeMixedFolder(const QString& dir) {
     QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.klt")).constData(), 0644), 0);
 }
 
-// The folder's *.klt entries in the order the system lists them: the menu's order.
+// The folder's *.klt entries in the menu's order, as its directory search gives them.
 QStringList menuOrder(const QString& dir) {
     QStringList names;
-    DIR* handle = ::opendir(QFile::encodeName(dir).constData());
-    if (!handle)
-        return names;
-    while (const dirent* entry = ::readdir(handle)) {
-        const QByteArray name(entry->d_name);
-        if (name.toLower().endsWith(".klt"))
-            names << platform::fromCp1251(name.toStdString());
-    }
-    ::closedir(handle);
+    for (const std::string& name : platform::findEntries(dir, "*.klt"))
+        names << platform::fromCp1251(name);
     return names;
 }
 
