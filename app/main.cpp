@@ -3,6 +3,7 @@
 // results; it writes no file but its settings.
 
 #include "app/CommandLine.h"
+#include "app/FontConfigAhead.h"
 #include "app/Start.h"
 #include "controls/Look.h"
 #include "forms/FirstFrame.h"
@@ -31,7 +32,9 @@ int main(int argc, char** argv) {
         return *status;
     quiz::resetTestState();
     platform::noSessionBusLaunch();
+    FontConfigAhead fontConfig;
     QApplication app(argc, argv);
+    fontConfig.wait();
     // Before any window: the folder dialog and the error box speak Russian too.
     platform::installQtRussian(app);
     platform::applyLook(app);
