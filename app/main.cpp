@@ -4,6 +4,7 @@
 // for the teacher (app/ResultsJournal.h).
 
 #include "app/CommandLine.h"
+#include "app/FontConfigAhead.h"
 #include "app/ResultsJournal.h"
 #include "app/Start.h"
 #include "controls/Look.h"
@@ -35,7 +36,9 @@ int main(int argc, char** argv) {
         return *status;
     quiz::resetTestState();
     platform::noSessionBusLaunch();
+    FontConfigAhead fontConfig;
     QApplication app(argc, argv);
+    fontConfig.wait();
     // Before any window: the folder dialog and the error box speak Russian too.
     platform::installQtRussian(app);
     platform::applyLook(app);

@@ -1,12 +1,10 @@
 #include "forms/FirstFrame.h"
 
 #include "controls/Guard.h"
-#include "forms/Startup.h"
-#include "forms/_sprav.h"
-#include "forms/main.h"
 
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 #include <utility>
 #include <vector>
@@ -14,7 +12,7 @@
 namespace {
 
 struct FirstFrameState {
-    bool othersPending = false;
+    std::function<void()> rest;
     bool framePassed = false;
     std::vector<std::function<void()>> actions;
 };
@@ -32,18 +30,18 @@ void firstFrameShown() {
         platform::guarded(action);
 }
 
-// Watches the menu for its first paint. The window's picture goes to the screen right after
+// Watches the window for its first paint. The window's picture goes to the screen right after
 // the paint event, in the same pass of the event loop; a zero timer runs once that is done.
 class FirstFrameWatch : public QObject {
 public:
-    explicit FirstFrameWatch(QWidget* menu)
-        : QObject(menu) {
-        menu->installEventFilter(this);
+    explicit FirstFrameWatch(QWidget* window)
+        : QObject(window) {
+        window->installEventFilter(this);
     }
     ~FirstFrameWatch() override {
-        // A menu destroyed before its first frame takes the later windows with it.
+        // A window destroyed before its first frame takes the rest of the start-up with it.
         if (!m_shown)
-            state().othersPending = false;
+            state().rest = nullptr;
     }
 
 protected:
@@ -67,26 +65,22 @@ private:
 
 } // namespace
 
-void createMenuFirst() {
-    state().othersPending = false;
+void holdUntilFirstFrame(QWidget* window, std::function<void()> rest) {
+    state().rest = nullptr;
     state().framePassed = false;
-    createMenuForm();
-    // The help file is read before any window is shown: its error box comes before the menu,
-    // while the help window itself is created after the menu's first frame.
-    readHelpAhead();
-    if (!Form1) {
-        createOtherForms();
+    if (!window) {
+        if (rest)
+            rest();
         return;
     }
-    state().othersPending = true;
-    new FirstFrameWatch(Form1);
+    state().rest = std::move(rest);
+    new FirstFrameWatch(window);
 }
 
 void finishCreation() {
-    if (!state().othersPending)
-        return;
-    state().othersPending = false;
-    createOtherForms();
+    std::function<void()> rest = std::exchange(state().rest, nullptr);
+    if (rest)
+        rest();
 }
 
 void afterFirstFrame(std::function<void()> action) {

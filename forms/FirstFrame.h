@@ -1,20 +1,20 @@
 #pragma once
-// The menu first: the program builds and shows its menu before the four windows that the menu
-// does not show, and creates those right after the menu's first frame is on the screen, in
-// their order, before anything can reach them.
+// The first frame of a start: what the first window needs is done before it reaches the screen,
+// and the rest of the start-up right after that frame, before anything can reach it.
 
 #include <functional>
 
-// Creates Form1 now, and Form2 to Form5 (hidden, in this order) once Form1's first frame has
-// reached the screen, or earlier when finishCreation() is called. A failure while one is created
-// is reported and start-up goes on with the next, as with createForms(). Without a menu the
-// other windows are created at once.
-void createMenuFirst();
+class QWidget;
 
-// Creates the windows that createMenuFirst() left for later, now, in their order; does nothing
-// when there are none. Every way from the menu to another window calls it first.
+// Starts a new start-up: rest runs once window's first frame has reached the screen, or earlier
+// when finishCreation() is called; it is dropped when window is destroyed before its first frame.
+// Without a window, rest runs at once and no frame is awaited.
+void holdUntilFirstFrame(QWidget* window, std::function<void()> rest);
+
+// Runs the rest that holdUntilFirstFrame() holds, now; does nothing when none is held. Every way
+// from the first window to what the rest creates calls it first.
 void finishCreation();
 
-// Runs action once, right after the menu's first frame is on the screen and the other windows
-// exist; at once when that moment has passed. For work that the first frame need not wait for.
+// Runs action once, right after the first frame is on the screen and the held rest has run; at
+// once when that moment has passed. For work that the first frame need not wait for.
 void afterFirstFrame(std::function<void()> action);

@@ -21,6 +21,14 @@ void createMenuForm() {
     platform::guarded([] { Form1 = new TForm1; });
 }
 
+void createMenuFirst() {
+    createMenuForm();
+    // The help file is read before any window is shown: its error box comes before the menu,
+    // while the help window itself is created after the menu's first frame.
+    readHelpAhead();
+    holdUntilFirstFrame(Form1, createOtherForms);
+}
+
 void createOtherForms() {
     platform::guarded([] { Form2 = new TForm2; });
     platform::guarded([] { Form3 = new TForm3; });

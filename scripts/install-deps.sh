@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config git
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev libfontconfig-dev
     libseccomp-dev
     fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei
     xvfb xauth x11-apps imagemagick dbus dbus-daemon dbus-x11
