@@ -140,6 +140,13 @@ private slots:
 
     // The conversion table agrees with the system's codec for every byte that has a character.
     void tableMatchesCodec() {
+        // The decoding table is written out; every byte must decode as the system's codec does.
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            QStringDecoder decoder("windows-1251");
+            QCOMPARE(fromCp1251(std::string_view(&byte, 1)),
+                     decoder.decode(QByteArrayView(&byte, 1)));
+        }
         for (int b = 0x20; b < 256; ++b) {
             const char byte = char(b);
             const QString decoded = fromCp1251(std::string_view(&byte, 1));
