@@ -188,7 +188,7 @@ StartRequest parseCommandLine(const std::vector<std::string>& args) {
                    (arg == "--journal-server" || arg.starts_with("--journal-server="))) {
             if (arg == "--journal-server") {
                 if (i + 1 == args.size() || args[i + 1].empty()) {
-                    request.error = "--journal-server needs a server's address (kelto --help)";
+                    request.error = "--journal-server: укажите адрес сервера (kelto --help)";
                     return request;
                 }
                 request.settings["journal/server"] = args[++i];

@@ -1,21 +1,25 @@
 #include "journal/ServerAddress.h"
 
+#include "journal/LibPq.h"
+
 #include <QCryptographicHash>
 #include <QMap>
 #include <QRegularExpression>
-
-#include <libpq-fe.h>
 
 namespace journal {
 namespace {
 
 // The options of a connection string as libpq reads them; nothing when it cannot.
 std::optional<QMap<QByteArray, QString>> options(const QByteArray& conninfo, QString& error) {
+    if (!libPq()) {
+        error = libPqMissing();
+        return std::nullopt;
+    }
     char* message = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(conninfo.constData(), &message);
+    PQconninfoOption* parsed = libPq()->PQconninfoParse(conninfo.constData(), &message);
     if (!parsed) {
         error = message ? QString::fromUtf8(message).trimmed() : QStringLiteral("нет памяти");
-        PQfreemem(message);
+        libPq()->PQfreemem(message);
         return std::nullopt;
     }
     QMap<QByteArray, QString> values;
@@ -23,11 +27,34 @@ std::optional<QMap<QByteArray, QString>> options(const QByteArray& conninfo, QSt
         if (option->val && *option->val)
             values.insert(option->keyword, QString::fromUtf8(option->val));
     }
-    PQconninfoFree(parsed);
+    libPq()->PQconninfoFree(parsed);
     return values;
 }
 
+// The connection string of a setting: a URI or key=value as it stands, a bare word as a service
+// of pg_service.conf; empty when it is neither.
+QByteArray connectionStringOf(const QString& text) {
+    static const QRegularExpression serviceName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    if (text.startsWith(QStringLiteral("postgresql://")) ||
+        text.startsWith(QStringLiteral("postgres://")) || text.contains(u'='))
+        return text.toUtf8();
+    if (serviceName.match(text).hasMatch())
+        return "service=" + text.toUtf8();
+    return {};
+}
+
+QString spoolNameOfConnection(const QByteArray& conninfo) {
+    const QByteArray digest = QCryptographicHash::hash(conninfo, QCryptographicHash::Sha256);
+    return QStringLiteral("server-") + QString::fromLatin1(digest.toHex().left(16));
+}
+
 } // namespace
+
+QString ServerAddress::spoolNameOf(const QString& setting) {
+    const QString text = setting.trimmed();
+    const QByteArray conninfo = connectionStringOf(text);
+    return spoolNameOfConnection(conninfo.isEmpty() ? text.toUtf8() : conninfo);
+}
 
 std::optional<ServerAddress> ServerAddress::parse(const QString& setting, QString& error) {
     const QString text = setting.trimmed();
@@ -35,14 +62,8 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& setting, QStrin
         error = QStringLiteral("адрес сервера не задан");
         return std::nullopt;
     }
-    QByteArray conninfo;
-    static const QRegularExpression serviceName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-    if (text.startsWith(QStringLiteral("postgresql://")) ||
-        text.startsWith(QStringLiteral("postgres://")) || text.contains(u'=')) {
-        conninfo = text.toUtf8();
-    } else if (serviceName.match(text).hasMatch()) {
-        conninfo = "service=" + text.toUtf8();
-    } else {
+    const QByteArray conninfo = connectionStringOf(text);
+    if (conninfo.isEmpty()) {
         error = QStringLiteral("«%1» — не адрес сервера (postgresql://...) и не имя службы "
                                "из pg_service.conf")
                     .arg(text);
@@ -81,8 +102,7 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& setting, QStrin
 }
 
 QString ServerAddress::spoolName() const {
-    const QByteArray digest = QCryptographicHash::hash(m_conninfo, QCryptographicHash::Sha256);
-    return QStringLiteral("server-") + QString::fromLatin1(digest.toHex().left(16));
+    return spoolNameOfConnection(m_conninfo);
 }
 
 } // namespace journal

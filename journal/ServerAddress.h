@@ -22,6 +22,10 @@ public:
     QString describe() const { return m_described; }
     // Stable for one setting from one start to the next, safe as a file name.
     QString spoolName() const;
+    // The spool name of a setting, also of one that cannot be used now (libpq missing, a
+    // password in it): records kept while it is refused wait in the spool that the same
+    // setting sends from once it works.
+    static QString spoolNameOf(const QString& setting);
 
 private:
     QByteArray m_conninfo;

@@ -1,15 +1,16 @@
 #include "journal/ServerConnection.h"
 
+#include "journal/LibPq.h"
+
 #include <QDeadlineTimer>
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 namespace journal {
 namespace {
 
 QString connectionError(pg_conn* conn) {
-    QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    QString text = QString::fromUtf8(libPq()->PQerrorMessage(conn)).trimmed();
     // libpq puts each attempt of a multi-host address on a line of its own.
     text.replace(u'\n', QStringLiteral("; "));
     return text.isEmpty() ? QStringLiteral("соединение разорвано") : text;
@@ -42,7 +43,7 @@ std::vector<const char*> pointers(const std::vector<QByteArray>& parameters) {
 } // namespace
 
 void ServerResultFree::operator()(pg_result* result) const {
-    PQclear(result);
+    libPq()->PQclear(result);
 }
 
 std::unique_ptr<ServerConnection> ServerConnection::open(const QByteArray& conninfo, QString& error,
@@ -52,7 +53,11 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QByteArray& conni
     const char* keywords[] = {"dbname", "fallback_application_name", nullptr};
     const char* values[] = {conninfo.constData(), "kelto", nullptr};
     const QDeadlineTimer deadline(timeoutMs);
-    pg_conn* conn = PQconnectStartParams(keywords, values, 1);
+    if (!libPq()) {
+        error = libPqMissing();
+        return nullptr;
+    }
+    pg_conn* conn = libPq()->PQconnectStartParams(keywords, values, 1);
     if (!conn) {
         error = QStringLiteral("нет памяти для соединения");
         return nullptr;
@@ -60,9 +65,9 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QByteArray& conni
     std::unique_ptr<ServerConnection> connection(new ServerConnection(conn, timeoutMs));
     // libpq prints the server's notices and its farewell at a shutdown on stderr; the program's
     // errors reach the teacher through its own texts instead.
-    PQsetNoticeProcessor(
+    libPq()->PQsetNoticeProcessor(
         conn, [](void*, const char*) {}, nullptr);
-    if (PQstatus(conn) == CONNECTION_BAD) {
+    if (libPq()->PQstatus(conn) == CONNECTION_BAD) {
         error = connectionError(conn);
         return nullptr;
     }
@@ -72,15 +77,15 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QByteArray& conni
             error = connectionError(conn);
             return nullptr;
         }
-        const int ready =
-            waitFor(PQsocket(conn), state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline);
+        const int ready = waitFor(libPq()->PQsocket(conn),
+                                  state == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline);
         if (ready == 0) {
             error = timeoutText(timeoutMs);
             return nullptr;
         }
-        state = PQconnectPoll(conn);
+        state = libPq()->PQconnectPoll(conn);
     }
-    if (PQsetnonblocking(conn, 1) != 0) {
+    if (libPq()->PQsetnonblocking(conn, 1) != 0) {
         error = connectionError(conn);
         return nullptr;
     }
@@ -92,22 +97,22 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const QByteArray& conni
 }
 
 ServerConnection::~ServerConnection() {
-    PQfinish(m_conn);
+    libPq()->PQfinish(m_conn);
 }
 
 bool ServerConnection::usable() const {
-    return !m_timedOut && PQstatus(m_conn) == CONNECTION_OK;
+    return !m_timedOut && libPq()->PQstatus(m_conn) == CONNECTION_OK;
 }
 
 int ServerConnection::socket() const {
-    return PQsocket(m_conn);
+    return libPq()->PQsocket(m_conn);
 }
 
 bool ServerConnection::run(const char* sql, const std::vector<QByteArray>& parameters,
                            QString& error, ServerResult* result) {
     const auto values = pointers(parameters);
-    if (!PQsendQueryParams(m_conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                           nullptr, nullptr, 0)) {
+    if (!libPq()->PQsendQueryParams(m_conn, sql, static_cast<int>(values.size()), nullptr,
+                                    values.data(), nullptr, nullptr, 0)) {
         m_sqlState.clear();
         error = connectionError(m_conn);
         return false;
@@ -116,7 +121,7 @@ bool ServerConnection::run(const char* sql, const std::vector<QByteArray>& param
 }
 
 bool ServerConnection::runScript(const char* sql, QString& error) {
-    if (!PQsendQuery(m_conn, sql)) {
+    if (!libPq()->PQsendQuery(m_conn, sql)) {
         m_sqlState.clear();
         error = connectionError(m_conn);
         return false;
@@ -126,7 +131,7 @@ bool ServerConnection::runScript(const char* sql, QString& error) {
 
 bool ServerConnection::prepare(const char* name, const char* sql, int parameterCount,
                                QString& error) {
-    if (!PQsendPrepare(m_conn, name, sql, parameterCount, nullptr)) {
+    if (!libPq()->PQsendPrepare(m_conn, name, sql, parameterCount, nullptr)) {
         m_sqlState.clear();
         error = connectionError(m_conn);
         return false;
@@ -137,8 +142,8 @@ bool ServerConnection::prepare(const char* name, const char* sql, int parameterC
 bool ServerConnection::runPrepared(const char* name, const std::vector<QByteArray>& parameters,
                                    QString& error, ServerResult* result) {
     const auto values = pointers(parameters);
-    if (!PQsendQueryPrepared(m_conn, name, static_cast<int>(values.size()), values.data(), nullptr,
-                             nullptr, 0)) {
+    if (!libPq()->PQsendQueryPrepared(m_conn, name, static_cast<int>(values.size()), values.data(),
+                                      nullptr, nullptr, 0)) {
         m_sqlState.clear();
         error = connectionError(m_conn);
         return false;
@@ -152,7 +157,7 @@ bool ServerConnection::finish(QString& error, ServerResult* result) {
     // The statement may not all have left yet on a slow link: send the rest, reading what
     // comes meanwhile so that the server's replies cannot block it.
     for (;;) {
-        const int left = PQflush(m_conn);
+        const int left = libPq()->PQflush(m_conn);
         if (left == 0)
             break;
         if (left < 0) {
@@ -165,7 +170,7 @@ bool ServerConnection::finish(QString& error, ServerResult* result) {
             error = timeoutText(m_timeoutMs);
             return false;
         }
-        if (!PQconsumeInput(m_conn)) {
+        if (!libPq()->PQconsumeInput(m_conn)) {
             error = connectionError(m_conn);
             return false;
         }
@@ -173,8 +178,8 @@ bool ServerConnection::finish(QString& error, ServerResult* result) {
     ServerResult last;
     QString failure;
     for (;;) {
-        while (!PQisBusy(m_conn)) {
-            ServerResult next(PQgetResult(m_conn));
+        while (!libPq()->PQisBusy(m_conn)) {
+            ServerResult next(libPq()->PQgetResult(m_conn));
             if (!next) {
                 if (!failure.isEmpty()) {
                     error = failure;
@@ -184,11 +189,11 @@ bool ServerConnection::finish(QString& error, ServerResult* result) {
                     *result = std::move(last);
                 return true;
             }
-            const ExecStatusType status = PQresultStatus(next.get());
+            const ExecStatusType status = libPq()->PQresultStatus(next.get());
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failure.isEmpty()) {
-                const char* state = PQresultErrorField(next.get(), PG_DIAG_SQLSTATE);
+                const char* state = libPq()->PQresultErrorField(next.get(), PG_DIAG_SQLSTATE);
                 m_sqlState = state ? QByteArray(state) : QByteArray();
-                failure = QString::fromUtf8(PQresultErrorMessage(next.get())).trimmed();
+                failure = QString::fromUtf8(libPq()->PQresultErrorMessage(next.get())).trimmed();
                 if (failure.isEmpty())
                     failure = connectionError(m_conn);
             }
@@ -200,7 +205,7 @@ bool ServerConnection::finish(QString& error, ServerResult* result) {
             error = timeoutText(m_timeoutMs);
             return false;
         }
-        if (ready < 0 || !PQconsumeInput(m_conn)) {
+        if (ready < 0 || !libPq()->PQconsumeInput(m_conn)) {
             error = connectionError(m_conn);
             return false;
         }
@@ -209,7 +214,8 @@ bool ServerConnection::finish(QString& error, ServerResult* result) {
 
 bool ServerConnection::waitForInput(int ms, QString& error, int wakeFd) {
     const int ready = waitFor(socket(), POLLIN, QDeadlineTimer(ms), wakeFd);
-    if (ready < 0 || (ready > 0 && !PQconsumeInput(m_conn)) || PQstatus(m_conn) != CONNECTION_OK) {
+    if (ready < 0 || (ready > 0 && !libPq()->PQconsumeInput(m_conn)) ||
+        libPq()->PQstatus(m_conn) != CONNECTION_OK) {
         error = connectionError(m_conn);
         return false;
     }
@@ -220,10 +226,11 @@ std::vector<QByteArray> firstColumn(const ServerResult& result) {
     std::vector<QByteArray> rows;
     if (!result)
         return rows;
-    const int count = PQntuples(result.get());
+    const int count = libPq()->PQntuples(result.get());
     rows.reserve(count);
     for (int row = 0; row < count; ++row)
-        rows.emplace_back(PQgetvalue(result.get(), row, 0), PQgetlength(result.get(), row, 0));
+        rows.emplace_back(libPq()->PQgetvalue(result.get(), row, 0),
+                          libPq()->PQgetlength(result.get(), row, 0));
     return rows;
 }
 

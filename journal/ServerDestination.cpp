@@ -23,13 +23,10 @@ bool schemaMissing(const QByteArray& state) {
 class UnusableServerSetting : public Destination {
 public:
     UnusableServerSetting(const QString& setting, QString error)
-        : m_error(std::move(error)) {
-        const QByteArray digest =
-            QCryptographicHash::hash(setting.trimmed().toUtf8(), QCryptographicHash::Sha256);
-        m_spoolName = QStringLiteral("server-") + QString::fromLatin1(digest.toHex().left(16));
-    }
+        : m_error(std::move(error))
+        , m_spoolName(ServerAddress::spoolNameOf(setting)) {}
     QString describe() const override {
-        return QStringLiteral("сервер (настройка [journal] server не годится)");
+        return QStringLiteral("сервер (настройка [journal] server не годится: %1)").arg(m_error);
     }
     QString spoolName() const override { return m_spoolName; }
     bool deliver(const std::vector<QByteArray>&, QString& error) override {

@@ -1,10 +1,11 @@
 #include "journal/ServerListener.h"
 
+#include "journal/LibPq.h"
+
 #include "journal/ServerConnection.h"
 #include "journal/ServerSchema.h"
 
 #include <fcntl.h>
-#include <libpq-fe.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -66,9 +67,9 @@ void ServerListener::run() {
                 if (!connection->waitForInput(kCheckMs, error, m_wake[0]) || m_stopping)
                     break;
                 bool any = false;
-                while (PGnotify* notify = PQnotifies(connection->handle())) {
+                while (PGnotify* notify = libPq()->PQnotifies(connection->handle())) {
                     any = true;
-                    PQfreemem(notify);
+                    libPq()->PQfreemem(notify);
                 }
                 if (any)
                     emit notified();

@@ -1,8 +1,8 @@
 #include "journal/ServerReader.h"
 
-#include "journal/ServerSchema.h"
+#include "journal/LibPq.h"
 
-#include <libpq-fe.h>
+#include "journal/ServerSchema.h"
 
 namespace journal {
 namespace {
@@ -14,14 +14,14 @@ constexpr int kPageSize = 20000;
 constexpr const char* kSettled = "interval '1 minute'";
 
 QByteArray value(const ServerResult& result, int row, int column) {
-    return QByteArray(PQgetvalue(result.get(), row, column),
-                      PQgetlength(result.get(), row, column));
+    return QByteArray(libPq()->PQgetvalue(result.get(), row, column),
+                      libPq()->PQgetlength(result.get(), row, column));
 }
 
 // The rows of (seq, record): the records, and their numbers when asked for.
 QByteArrayList records(const ServerResult& result, std::vector<qint64>* seqs) {
     QByteArrayList lines;
-    const int count = PQntuples(result.get());
+    const int count = libPq()->PQntuples(result.get());
     lines.reserve(count);
     for (int row = 0; row < count; ++row) {
         lines << value(result, row, 1);
@@ -78,7 +78,7 @@ bool ServerReader::linesAfter(qint64 seq, int limit, std::vector<ServerLine>& li
     if (!m_connection->run(sql.constData(), {QByteArray::number(seq), QByteArray::number(limit)},
                            error, &result))
         return false;
-    const int count = PQntuples(result.get());
+    const int count = libPq()->PQntuples(result.get());
     lines.clear();
     lines.reserve(count);
     for (int row = 0; row < count; ++row)

@@ -5,9 +5,16 @@
 #include "app/CommandLine.h"
 #include "app/ResultsJournal.h"
 #include "journal/Destinations.h"
+#include "journal/ServerAddress.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+#include <unistd.h>
 
 class ServerOptionsTest : public QObject {
     Q_OBJECT
@@ -32,10 +39,10 @@ private slots:
             << QStringList{"--no-journal", "--journal-server", uri} << uri << "" << QString();
         QTest::newRow("no value") << QStringList{"--journal-server"} << "(unset)"
                                   << "(unset)"
-                                  << "--journal-server needs a server's address";
+                                  << "--journal-server: укажите адрес сервера";
         QTest::newRow("an empty value") << QStringList{"--journal-server", ""} << "(unset)"
                                         << "(unset)"
-                                        << "--journal-server needs a server's address";
+                                        << "--journal-server: укажите адрес сервера";
     }
     void commandLine() {
         QFETCH(QStringList, args);
@@ -70,7 +77,7 @@ private slots:
             << "folder=results\nserver=school" << QStringList{"папка", "сервер служба school"};
         QTest::newRow("a password in the setting")
             << "server=postgresql://lab:pw@db/kelto"
-            << QStringList{"сервер (настройка [journal] server не годится)"};
+            << QStringList{"сервер (настройка [journal] server не годится: пароль"};
     }
     void destinations() {
         QFETCH(QString, ini);
@@ -91,6 +98,55 @@ private slots:
         // Each destination has a spool of its own.
         if (destinations.size() == 2)
             QVERIFY(destinations[0]->spoolName() != destinations[1]->spoolName());
+    }
+
+    // A setting refused for now keeps its records in the spool that the same setting sends from
+    // once it can be used.
+    void spoolOfARefusedSetting_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("a URI") << "postgresql://lab@db.school/kelto";
+        QTest::newRow("key=value") << "host=db.school dbname=kelto user=lab";
+        QTest::newRow("a service") << "school";
+    }
+    void spoolOfARefusedSetting() {
+        QFETCH(QString, setting);
+        QString error;
+        const auto address = journal::ServerAddress::parse(setting, error);
+        QVERIFY2(address, qPrintable(error));
+        QCOMPARE(journal::ServerAddress::spoolNameOf(setting), address->spoolName());
+    }
+
+    // The program loads libpq only when a server is used: without the library it starts, keeps
+    // the journal in its folder, and says which package the server needs.
+    void withoutLibpq() {
+        if (::geteuid() != 0)
+            QSKIP("hiding the library takes a mount namespace of root's");
+        Dl_info info{};
+        QVERIFY(::dladdr(reinterpret_cast<void*>(&PQfinish), &info) && info.dli_fname);
+        QTemporaryDir home;
+        QProcess kelto;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home.filePath(QStringLiteral("none")));
+        kelto.setProcessEnvironment(env);
+        kelto.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("mount --bind /dev/null \"$0\" && exec \"$@\""),
+                     QString::fromLocal8Bit(info.dli_fname),
+                     QCoreApplication::applicationDirPath() + QStringLiteral("/kelto"),
+                     QStringLiteral("--journal"), home.filePath(QStringLiteral("journal")),
+                     QStringLiteral("--journal-server"),
+                     QStringLiteral("postgresql://lab@127.0.0.1:1/kelto"),
+                     QStringLiteral("--journal-status"),
+                     QStringLiteral(KELTO_SOURCE_DIR "/examples")});
+        QVERIFY(kelto.waitForFinished(30000));
+        const QString out = QString::fromUtf8(kelto.readAllStandardOutput());
+        QVERIFY2(kelto.exitStatus() == QProcess::NormalExit && kelto.exitCode() == 0,
+                 qPrintable(out + QString::fromUtf8(kelto.readAllStandardError())));
+        QVERIFY2(out.contains(QStringLiteral("папка")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("установите пакет libpq5")), qPrintable(out));
     }
 };
 
