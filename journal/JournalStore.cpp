@@ -122,20 +122,22 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
         item.key = fields.attemptKey;
         item.time = fields.time;
         switch (fields.kind) {
-        case RecordKind::Start:
-            item.host = texts.intern(fields.host);
-            item.user = texts.intern(fields.user);
-            item.learner = texts.intern(fields.learner);
-            item.group = texts.intern(fields.group);
-            item.file = texts.intern(fields.file);
-            item.title = texts.intern(fields.title);
-            item.sha256 = texts.intern(fields.sha256);
-            item.count = std::uint16_t(fields.count);
-            item.orderAt = std::uint32_t(batch.orders.size());
-            for (const int q : fields.order)
-                batch.orders.push_back(std::uint16_t(q));
-            batch.keys.append(fields.key);
+        case RecordKind::Start: {
+            item.start = std::uint32_t(batch.starts.size());
+            Attempt& a = batch.starts.emplace_back();
+            a.host = texts.intern(fields.host);
+            a.user = texts.intern(fields.user);
+            a.learner = texts.intern(fields.learner);
+            a.group = texts.intern(fields.group);
+            a.file = texts.intern(fields.file);
+            a.title = texts.intern(fields.title);
+            a.sha256 = texts.intern(fields.sha256);
+            a.count = std::uint16_t(fields.count);
+            a.keyDigits.assign(fields.key);
+            a.order.assign(fields.order.begin(), fields.order.end());
+            a.answers.reserve(a.count);
             break;
+        }
         case RecordKind::Answer:
             item.answer =
                 StoredAnswer{std::uint16_t(fields.position),
@@ -230,27 +232,31 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
         Attempt& attempt = m_attempts[last];
         bool kept = false;
         switch (item.kind) {
-        case RecordKind::Start:
+        case RecordKind::Start: {
             if (attempt.hasStart)
                 break;
+            Attempt& s = batch.starts[item.start];
             attempt.hasStart = true;
             attempt.start = item.time;
-            attempt.host = ids[item.host];
-            attempt.user = ids[item.user];
-            attempt.learner = ids[item.learner];
-            attempt.group = ids[item.group];
-            attempt.file = ids[item.file];
-            attempt.title = ids[item.title];
-            attempt.sha256 = ids[item.sha256];
-            attempt.keyDigits.assign(batch.keys, item.orderAt, item.count);
+            attempt.host = ids[s.host];
+            attempt.user = ids[s.user];
+            attempt.learner = ids[s.learner];
+            attempt.group = ids[s.group];
+            attempt.file = ids[s.file];
+            attempt.title = ids[s.title];
+            attempt.sha256 = ids[s.sha256];
+            attempt.keyDigits = std::move(s.keyDigits);
             attempt.origin = origin;
-            attempt.count = item.count;
-            attempt.answers.reserve(item.count);
-            attempt.order.assign(batch.orders.begin() + item.orderAt,
-                                 batch.orders.begin() + item.orderAt + item.count);
+            attempt.count = s.count;
+            if (attempt.answers.empty())
+                attempt.answers = std::move(s.answers);
+            else
+                attempt.answers.reserve(s.count);
+            attempt.order = std::move(s.order);
             ++m_known;
             kept = true;
             break;
+        }
         case RecordKind::Answer: {
             auto& answers = attempt.answers;
             if (answers.empty() || answers.back().position < item.answer.position) {
