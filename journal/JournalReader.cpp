@@ -30,8 +30,14 @@ public:
         auto job = std::make_shared<std::packaged_task<ParsedBatch()>>(
             [c = std::move(chunk)]() mutable { return parse(std::move(c)); });
         auto parsed = std::make_shared<std::future<ParsedBatch>>(job->get_future());
-        parsers().run([job] { (*job)(); });
-        inOrder([this, parsed] { m_store.add(parsed->get(), m_touched); });
+        JournalReaderWorkers& workers = parsers();
+        workers.run([job] { (*job)(); });
+        inOrder([this, parsed, &workers] {
+            auto batch = std::make_shared<ParsedBatch>(parsed->get());
+            m_store.add(std::move(*batch), m_touched);
+            // What is left of the batch is freed by a parsing thread, not the store's.
+            workers.run([freed = std::move(batch)] {});
+        });
     }
     void skipped(const QString& origin, std::int64_t line, const QString& why) override {
         // Kept in reading order with the lines before it.

@@ -171,9 +171,15 @@ size_t slotOf(const AttemptKey& key, size_t mask) {
 
 } // namespace
 
-std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
-    if (m_slots.size() < 2 * (m_attempts.size() + 1)) {
-        std::vector<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
+void JournalStore::makeRoomFor(size_t attempts) {
+    // At most half the places taken, so that a lookup rarely probes a second one.
+    size_t places = std::max<size_t>(1024, m_slots.size());
+    while (places < 2 * (attempts + 1))
+        places *= 2;
+    if (places == m_slots.size())
+        return;
+    {
+        std::vector<Slot> table(places);
         const size_t mask = table.size() - 1;
         for (const Slot& slot : m_slots) {
             if (slot.attempt == kNoAttempt)
@@ -185,6 +191,11 @@ std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
         }
         m_slots = std::move(table);
     }
+}
+
+std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
+    if (m_slots.size() < 2 * (m_attempts.size() + 1))
+        makeRoomFor(m_attempts.size() + 1);
     const size_t mask = m_slots.size() - 1;
     for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
         Slot& slot = m_slots[s];
@@ -222,10 +233,26 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
         ids[i] = m_strings.intern(batch.texts[i]);
 
     // An attempt's records come one after another from its machine: look it up once per run.
+    // The lookup table is a few megabytes that the cache does not hold, so the places of the
+    // runs ahead are asked for early, the table first made big enough for every run.
+    std::vector<AttemptKey> runs;
+    for (const ParsedBatch::Item& item : batch.items)
+        if (runs.empty() || !(item.key == runs.back()))
+            runs.push_back(item.key);
+    makeRoomFor(m_attempts.size() + runs.size());
+    constexpr size_t kAhead = 16;
+    auto fetchAhead = [&](size_t run) {
+        if (run < runs.size())
+            __builtin_prefetch(&m_slots[slotOf(runs[run], m_slots.size() - 1)]);
+    };
+    for (size_t r = 0; r < kAhead; ++r)
+        fetchAhead(r);
+    size_t run = 0;
     AttemptKey lastKey;
     std::uint32_t last = UINT32_MAX;
     for (const ParsedBatch::Item& item : batch.items) {
         if (last == UINT32_MAX || !(item.key == lastKey)) {
+            fetchAhead(run++ + kAhead);
             last = attemptIndex(item.key);
             lastKey = item.key;
         }

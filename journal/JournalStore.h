@@ -140,6 +140,7 @@ public:
 
 private:
     std::uint32_t attemptIndex(const AttemptKey& key);
+    void makeRoomFor(size_t attempts);
     void warn(ReadWarning&& warning);
 
     StringPool m_strings;
