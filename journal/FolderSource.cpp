@@ -1,5 +1,6 @@
 #include "journal/FolderSource.h"
 
+#include "journal/JournalReaderBuffers.h"
 #include "journal/RecordLine.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
@@ -140,7 +141,7 @@ void FolderSource::readFile(int folderFd, const std::string& name, FileState& st
         // The store numbers the lines: it is told where a file starts, and otherwise counts on.
         chunk.firstLine = offset == 0 ? 1 : 0;
         chunk.capacity = carry.size() + kChunkBytes + padding;
-        chunk.data.reset(new char[chunk.capacity]);
+        chunk.data = takeLineBuffer(chunk.capacity);
         std::memcpy(chunk.data.get(), carry.data(), carry.size());
         const ssize_t got = ::pread(fd.get(), chunk.data.get() + carry.size(), kChunkBytes,
                                     off_t(offset + carry.size()));

@@ -122,20 +122,22 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
         item.key = fields.attemptKey;
         item.time = fields.time;
         switch (fields.kind) {
-        case RecordKind::Start:
-            item.host = texts.intern(fields.host);
-            item.user = texts.intern(fields.user);
-            item.learner = texts.intern(fields.learner);
-            item.group = texts.intern(fields.group);
-            item.file = texts.intern(fields.file);
-            item.title = texts.intern(fields.title);
-            item.sha256 = texts.intern(fields.sha256);
-            item.count = std::uint16_t(fields.count);
-            item.orderAt = std::uint32_t(batch.orders.size());
-            for (const int q : fields.order)
-                batch.orders.push_back(std::uint16_t(q));
-            batch.keys.append(fields.key);
+        case RecordKind::Start: {
+            item.start = std::uint32_t(batch.starts.size());
+            Attempt& a = batch.starts.emplace_back();
+            a.host = texts.intern(fields.host);
+            a.user = texts.intern(fields.user);
+            a.learner = texts.intern(fields.learner);
+            a.group = texts.intern(fields.group);
+            a.file = texts.intern(fields.file);
+            a.title = texts.intern(fields.title);
+            a.sha256 = texts.intern(fields.sha256);
+            a.count = std::uint16_t(fields.count);
+            a.keyDigits.assign(fields.key);
+            a.order.assign(fields.order.begin(), fields.order.end());
+            a.answers.reserve(a.count);
             break;
+        }
         case RecordKind::Answer:
             item.answer =
                 StoredAnswer{std::uint16_t(fields.position),
@@ -169,9 +171,15 @@ size_t slotOf(const AttemptKey& key, size_t mask) {
 
 } // namespace
 
-std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
-    if (m_slots.size() < 2 * (m_attempts.size() + 1)) {
-        std::vector<Slot> table(std::max<size_t>(1024, m_slots.size() * 2));
+void JournalStore::makeRoomFor(size_t attempts) {
+    // At most half the places taken, so that a lookup rarely probes a second one.
+    size_t places = std::max<size_t>(1024, m_slots.size());
+    while (places < 2 * (attempts + 1))
+        places *= 2;
+    if (places == m_slots.size())
+        return;
+    {
+        std::vector<Slot> table(places);
         const size_t mask = table.size() - 1;
         for (const Slot& slot : m_slots) {
             if (slot.attempt == kNoAttempt)
@@ -183,6 +191,11 @@ std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
         }
         m_slots = std::move(table);
     }
+}
+
+std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
+    if (m_slots.size() < 2 * (m_attempts.size() + 1))
+        makeRoomFor(m_attempts.size() + 1);
     const size_t mask = m_slots.size() - 1;
     for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
         Slot& slot = m_slots[s];
@@ -220,37 +233,57 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
         ids[i] = m_strings.intern(batch.texts[i]);
 
     // An attempt's records come one after another from its machine: look it up once per run.
+    // The lookup table is a few megabytes that the cache does not hold, so the places of the
+    // runs ahead are asked for early, the table first made big enough for every run.
+    std::vector<AttemptKey> runs;
+    for (const ParsedBatch::Item& item : batch.items)
+        if (runs.empty() || !(item.key == runs.back()))
+            runs.push_back(item.key);
+    makeRoomFor(m_attempts.size() + runs.size());
+    constexpr size_t kAhead = 16;
+    auto fetchAhead = [&](size_t run) {
+        if (run < runs.size())
+            __builtin_prefetch(&m_slots[slotOf(runs[run], m_slots.size() - 1)]);
+    };
+    for (size_t r = 0; r < kAhead; ++r)
+        fetchAhead(r);
+    size_t run = 0;
     AttemptKey lastKey;
     std::uint32_t last = UINT32_MAX;
     for (const ParsedBatch::Item& item : batch.items) {
         if (last == UINT32_MAX || !(item.key == lastKey)) {
+            fetchAhead(run++ + kAhead);
             last = attemptIndex(item.key);
             lastKey = item.key;
         }
         Attempt& attempt = m_attempts[last];
         bool kept = false;
         switch (item.kind) {
-        case RecordKind::Start:
+        case RecordKind::Start: {
             if (attempt.hasStart)
                 break;
+            Attempt& s = batch.starts[item.start];
             attempt.hasStart = true;
             attempt.start = item.time;
-            attempt.host = ids[item.host];
-            attempt.user = ids[item.user];
-            attempt.learner = ids[item.learner];
-            attempt.group = ids[item.group];
-            attempt.file = ids[item.file];
-            attempt.title = ids[item.title];
-            attempt.sha256 = ids[item.sha256];
-            attempt.keyDigits.assign(batch.keys, item.orderAt, item.count);
+            attempt.host = ids[s.host];
+            attempt.user = ids[s.user];
+            attempt.learner = ids[s.learner];
+            attempt.group = ids[s.group];
+            attempt.file = ids[s.file];
+            attempt.title = ids[s.title];
+            attempt.sha256 = ids[s.sha256];
+            attempt.keyDigits = std::move(s.keyDigits);
             attempt.origin = origin;
-            attempt.count = item.count;
-            attempt.answers.reserve(item.count);
-            attempt.order.assign(batch.orders.begin() + item.orderAt,
-                                 batch.orders.begin() + item.orderAt + item.count);
+            attempt.count = s.count;
+            if (attempt.answers.empty())
+                attempt.answers = std::move(s.answers);
+            else
+                attempt.answers.reserve(s.count);
+            attempt.order = std::move(s.order);
             ++m_known;
             kept = true;
             break;
+        }
         case RecordKind::Answer: {
             auto& answers = attempt.answers;
             if (answers.empty() || answers.back().position < item.answer.position) {

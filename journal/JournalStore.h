@@ -76,10 +76,7 @@ struct ParsedBatch {
         RecordKind kind = RecordKind::Start;
         AttemptKey key;
         RecordTime time;
-        // start: numbers into texts
-        std::uint32_t host = 0, user = 0, learner = 0, group = 0, file = 0, title = 0, sha256 = 0;
-        std::uint16_t count = 0;
-        std::uint32_t orderAt = 0; // into orders and keys, count places each
+        std::uint32_t start = 0; // a start: its place in starts
         StoredAnswer answer;
         std::uint16_t finishCorrect = 0;
         std::uint8_t percent = 0, grade = 0;
@@ -88,8 +85,10 @@ struct ParsedBatch {
     QString origin;
     std::vector<Item> items;
     std::vector<std::string> texts; // the batch's own texts; 0 is the empty text
-    std::vector<std::uint16_t> orders;
-    std::string keys;
+    // The attempts that the starts describe, made on the parsing thread with their lists
+    // already allocated, so that the store only moves them in; their texts are numbers into
+    // texts.
+    std::vector<Attempt> starts;
     // Line numbers in warnings count from the chunk's start; firstLine 0 continues the origin's
     // previous chunk, which the store keeps count of.
     std::int64_t firstLine = 0;
@@ -141,6 +140,7 @@ public:
 
 private:
     std::uint32_t attemptIndex(const AttemptKey& key);
+    void makeRoomFor(size_t attempts);
     void warn(ReadWarning&& warning);
 
     StringPool m_strings;

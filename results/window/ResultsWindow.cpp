@@ -51,8 +51,9 @@ ResultsWindow::ResultsWindow(journal::LiveJournal& journal, TestLibrary& library
 
     // The analysis and the learner's view are made when they are looked at: a journal of a
     // year opens to its tables first.
+    // The attempts page fills its lists itself when a journal opens: once is enough.
     connect(&m_journal, &journal::LiveJournal::opened, this, [this] {
-        m_lazyDirty = true;
+        m_lazyDirty = false;
         m_analysisDirty = m_learnerDirty = true;
         refreshLazyViews();
         showSummary();
@@ -107,7 +108,6 @@ bool ResultsWindow::openFolder(const QString& folder) {
                    (server ? source->describe() : QDir::toNativeSeparators(m_folder)));
     QString error;
     const bool ok = m_journal.open(std::move(source), error);
-    m_attempts->refreshChoices();
     if (!ok) {
         showSummary(error);
         return false;
