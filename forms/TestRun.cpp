@@ -3,6 +3,7 @@
 #include "controls/BitBtn.h"
 #include "controls/Guard.h"
 #include "controls/crprgbar.h"
+#include "forms/PicturesAhead.h"
 #include "forms/RunState.h"
 #include "forms/_dial.h"
 #include "forms/_kelto.h"
@@ -56,11 +57,18 @@ TestRun::TestRun(TForm1* menu, TForm2* question, TForm3* results, TForm4* feedba
     }
     if (m_results && m_menu)
         connect(m_results, &TForm3::menuRequested, this, guardedSlot([this] { m_menu->show(); }));
+    if (m_menu && m_question)
+        m_firstPictureAhead = new FirstPictureAhead(m_menu, this);
 }
 
 void TestRun::begin() {
-    const quiz::ParsedTest test = LoadTest();
-    StartTest(test.count, test.keyLine);
+    try {
+        const quiz::ParsedTest test = LoadTest();
+        StartTest(test.count, test.keyLine);
+    } catch (...) {
+        dropPicturesAhead(); // no first question to show it
+        throw;
+    }
 }
 
 quiz::ParsedTest TestRun::LoadTest() {
@@ -115,6 +123,7 @@ void TestRun::StartTest(int count, const std::string& keyLine) {
     m_question->setTimer1Enabled(true);
     m_question->BitBtn1->setEnabled(false);
     quiz::ReviewMode = false;
+    drawPictureAheadSoon(2);
 }
 
 void TestRun::showFeedback(bool right, int key) {
@@ -129,6 +138,7 @@ void TestRun::showFeedback(bool right, int key) {
 }
 
 void TestRun::ShowResults() {
+    dropPicturesAhead();
     m_question->setTimer1Enabled(false);
     m_results->fillResults(m_question->Edit1->text());
     m_question->hide();

@@ -14,6 +14,7 @@ class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
+class FirstPictureAhead;
 
 class TestRun : public QObject {
     Q_OBJECT
@@ -46,6 +47,7 @@ private:
     TForm2* m_question;
     TForm3* m_results;
     TForm4* m_feedback;
+    FirstPictureAhead* m_firstPictureAhead = nullptr;
 };
 
 inline TestRun* Run = nullptr;
