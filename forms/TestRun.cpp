@@ -58,7 +58,7 @@ TestRun::TestRun(TForm1* menu, TForm2* question, TForm3* results, TForm4* feedba
     if (m_results && m_menu)
         connect(m_results, &TForm3::menuRequested, this, guardedSlot([this] { m_menu->show(); }));
     if (m_menu && m_question)
-        m_firstPictureAhead = new FirstPictureAhead(m_menu, this);
+        new FirstPictureAhead(m_menu, this); // goes with this object
 }
 
 void TestRun::begin() {

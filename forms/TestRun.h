@@ -14,7 +14,6 @@ class TForm1;
 class TForm2;
 class TForm3;
 class TForm4;
-class FirstPictureAhead;
 
 class TestRun : public QObject {
     Q_OBJECT
@@ -47,7 +46,6 @@ private:
     TForm2* m_question;
     TForm3* m_results;
     TForm4* m_feedback;
-    FirstPictureAhead* m_firstPictureAhead = nullptr;
 };
 
 inline TestRun* Run = nullptr;
