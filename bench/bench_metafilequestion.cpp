@@ -1,19 +1,31 @@
-// From "Продолжить" in the menu to the first question painted, headless, for a test whose
-// pictures are an EMF with text (examples/krug.emf) against the same test with a BMP, measured
-// in the same run; the goal is at most 1.5x. The metafile goes through the helper that the
-// program keeps started ahead of need, as it does once the menu has been painted; between two
-// runs the benchmark waits as long as a learner at least would before the next question (the
-// wait is not timed). For contrast, the same EMF with a helper started for the picture.
+// A question with a metafile picture against the same question with the same picture as a BMP,
+// headless, both measured in the same run, for the sample circle with text (examples/krug.emf)
+// and the heaviest real-world files of the corpus (tests/metafiles/generated: LibreOffice's
+// gradients and fonts, the raster operations). The BMP twin is the metafile's own drawing at
+// the question's size, as a teacher would save it. Two moments of a test are timed:
+//  - the first question: from "Продолжить" in the menu to the question painted, the test
+//    selected in the menu as long before as a learner at least takes to reach the button;
+//  - the next questions: from "Ok" in the feedback dialog to the next question painted, the
+//    question before read for as long as a learner at least takes.
+// The waits of the learner are not timed. The goal is at most 1.1x the BMP twin for every file
+// and both moments. The program keeps a metafile helper started ahead of need and draws the
+// picture of the question to come while the learner is on the one before. For contrast, the
+// sample with a helper started for the picture (nothing kept ready, nothing drawn ahead).
+//
+// The repetitions of all benchmarks are interleaved at random, so that a machine whose load
+// changes moves a file and its twin alike; pass --benchmark_filter=NAME to measure some files.
 
 #include "controls/BitBtn.h"
 #include "controls/Guard.h"
 #include "controls/Look.h"
 #include "forms/Startup.h"
+#include "forms/_dial.h"
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
 #include "platform/Cp1251.h"
 #include "platform/MetafileClient.h"
+#include "quiz/TestState.h"
 
 #include "WindowBench.h"
 
@@ -21,45 +33,74 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QListWidget>
+#include <QPainter>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace windowbench;
 
 namespace {
 
 int g_errors = 0;
-// Long enough for a helper started after the last picture to have made its fonts ready.
+// Long enough for a helper started after the last picture to have made its fonts ready and
+// drawn the next one; a learner takes seconds.
 constexpr int kLearnerPauseMs = 400;
 
-void writeTest(const QString& path, const QString& title, const QString& picture) {
-    writeLines(path, tenQuestions(title, picture));
+// The sample, then the corpus's heaviest files: the largest and the slowest to draw.
+const QStringList kMetafiles{
+    QStringLiteral(KELTO_SOURCE_DIR "/examples/krug.emf"),
+    QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles/generated/lo-gradient-radial.wmf"),
+    QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles/generated/lo-gradient-linear.wmf"),
+    QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles/generated/lo-gradient-linear.emf"),
+    QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles/generated/lo-gradient-radial.emf"),
+    QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles/generated/lo-text-fonts.emf"),
+    QStringLiteral(KELTO_SOURCE_DIR "/tests/metafiles/generated/gdi-rop3-blits.emf"),
+};
+
+QString titleOf(const QString& picture) {
+    return QStringLiteral("Замер ") + picture;
 }
 
+QString twinOf(const QString& metafile) {
+    return QFileInfo(metafile).completeBaseName() + QStringLiteral(".bmp");
+}
+
+// Each metafile and its twin, with a test of ten questions for each. The twin is drawn by the
+// helper now, before any helper is kept ready.
 void writeFolder(const QString& dir) {
-    writeTest(dir + QStringLiteral("/bmp.klt"), QStringLiteral("Замер BMP"),
-              QStringLiteral("kartinka.bmp"));
-    writeTest(dir + QStringLiteral("/emf.klt"), QStringLiteral("Замер EMF"),
-              QStringLiteral("krug.emf"));
     writeLines(dir + QStringLiteral("/kelto.ref"), {QStringLiteral("Справка")});
-    // The bitmap: the EMF's own picture at the question's size, as a teacher would save it.
-    QImage picture(QStringLiteral(KELTO_SOURCE_DIR "/examples/reka.bmp"));
-    if (picture.isNull()) {
-        picture = QImage(200, 200, QImage::Format_RGB888);
-        picture.fill(Qt::white);
+    QImage fallback(32, 32, QImage::Format_RGB888);
+    fallback.fill(Qt::white);
+    fallback.save(dir + QStringLiteral("/default.bmp"), "BMP");
+    for (const QString& source : kMetafiles) {
+        const QString name = QFileInfo(source).fileName();
+        QFile file(source);
+        if (!file.open(QIODevice::ReadOnly) || !QFile::copy(source, dir + QLatin1Char('/') + name))
+            continue;
+        const QImage drawn = platform::renderMetafile(
+            file.readAll(), QFileInfo(source).suffix().toLatin1(), QSize(200, 200));
+        QImage twin(200, 200, QImage::Format_RGB32);
+        twin.fill(Qt::white);
+        QPainter(&twin).drawImage(0, 0, drawn);
+        twin.save(dir + QLatin1Char('/') + twinOf(name), "BMP");
+        writeLines(dir + QStringLiteral("/") + name + QStringLiteral(".klt"),
+                   tenQuestions(titleOf(name), name));
+        writeLines(dir + QStringLiteral("/") + twinOf(name) + QStringLiteral(".klt"),
+                   tenQuestions(titleOf(twinOf(name)), twinOf(name)));
     }
-    picture.save(dir + QStringLiteral("/kartinka.bmp"), "BMP");
-    picture.scaled(32, 32).save(dir + QStringLiteral("/default.bmp"), "BMP");
-    QFile::copy(QStringLiteral(KELTO_SOURCE_DIR "/examples/krug.emf"),
-                dir + QStringLiteral("/krug.emf"));
 }
 
 void paintNow() {
@@ -81,50 +122,109 @@ void learnerPause() {
     }
 }
 
-void continueToQuestion(benchmark::State& state, const QString& title) {
+// The test chosen in the menu and started, as a learner does it: the list, a pause, the button.
+void startTest(const QString& title) {
     backToMenu();
     chooseTest(title);
+    learnerPause();
+    Form1->BitBtn1->click();
+    paintNow();
+}
+
+void firstQuestion(benchmark::State& state, const QString& picture) {
     const int errorsBefore = g_errors;
     for (auto _ : state) {
-        Form1->BitBtn1->click();
-        paintNow();
         state.PauseTiming();
         backToMenu();
-        chooseTest(title);
+        chooseTest(titleOf(picture));
         learnerPause();
         state.ResumeTiming();
+        Form1->BitBtn1->click();
+        paintNow();
     }
     if (g_errors != errorsBefore)
         state.SkipWithError("an error box was shown: the picture was not drawn");
 }
 
-// Registered first: it runs before any helper is kept ready.
-void BM_EmfQuestionHelperStartedForIt(benchmark::State& state) {
-    continueToQuestion(state, QStringLiteral("Замер EMF"));
+// One answer: option 1 marked, "Продолжить", and the feedback dialog's "Ok" pressed from the
+// dialog's loop; the time from that press to the next question painted.
+double nextQuestionSeconds() {
+    QElapsedTimer clock;
+    QTimer ok;
+    ok.setInterval(0);
+    QObject::connect(&ok, &QTimer::timeout, [&] {
+        if (!Form4->isVisible() || clock.isValid())
+            return;
+        clock.start();
+        Form4->BitBtn1->click();
+    });
+    ok.start();
+    Form2->option(1)->click();
+    Form2->BitBtn1->click();
+    paintNow();
+    return clock.isValid() ? double(clock.nsecsElapsed()) / 1e9 : 0.0;
 }
-BENCHMARK(BM_EmfQuestionHelperStartedForIt)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-void BM_BmpQuestion(benchmark::State& state) {
-    platform::prepareMetafileHelper();
-    continueToQuestion(state, QStringLiteral("Замер BMP"));
+void nextQuestion(benchmark::State& state, const QString& picture) {
+    const int errorsBefore = g_errors;
+    startTest(titleOf(picture));
+    for (auto _ : state) {
+        // The last question leads to the results: the test is started again.
+        if (!Form2->isVisible() || quiz::Position >= quiz::QuestionCount)
+            startTest(titleOf(picture));
+        learnerPause();
+        state.SetIterationTime(nextQuestionSeconds());
+    }
+    if (g_errors != errorsBefore)
+        state.SkipWithError("an error box was shown: the picture was not drawn");
 }
-// Medians of repetitions: the helper is another process, and a busy machine delays it now and
-// then.
-BENCHMARK(BM_BmpQuestion)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
 
-void BM_EmfQuestion(benchmark::State& state) {
-    platform::prepareMetafileHelper();
-    continueToQuestion(state, QStringLiteral("Замер EMF"));
+std::string benchName(const char* moment, const QString& picture) {
+    return std::string(moment) + "/" + picture.toStdString();
 }
-BENCHMARK(BM_EmfQuestion)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+
+constexpr int kIterations = 5;
+constexpr int kRepetitions = 5;
+
+void registerPair(const QString& metafile) {
+    for (const QString& picture : {metafile, twinOf(metafile)}) {
+        benchmark::RegisterBenchmark(benchName("first", picture).c_str(), firstQuestion, picture)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(kIterations)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(benchName("next", picture).c_str(), nextQuestion, picture)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(kIterations)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    }
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The sample with a helper started for each picture: before any is kept ready.
+double sampleWithHelperStartedForIt() {
+    std::vector<double> times;
+    for (int i = 0; i < kIterations; ++i) {
+        backToMenu();
+        chooseTest(titleOf(QStringLiteral("krug.emf")));
+        learnerPause();
+        QElapsedTimer clock;
+        clock.start();
+        Form1->BitBtn1->click();
+        paintNow();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return median(times);
+}
 
 } // namespace
 
@@ -134,23 +234,57 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     startWindows(app, folder.path(), writeFolder, g_errors);
 
-    benchmark::Initialize(&argc, argv);
+    // Interleaved unless asked otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* arg) {
+            return std::string(arg).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+        }))
+        args.insert(args.begin() + 1, interleave.data());
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    const double onDemand = sampleWithHelperStartedForIt();
+    platform::prepareMetafileHelper();
+    for (const QString& metafile : kMetafiles)
+        registerPair(QFileInfo(metafile).fileName());
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto time = [&](const char* name) {
-        const auto found = reporter.times.find(name);
+    const auto time = [&](const std::string& name) {
+        const auto found =
+            reporter.times.find(name + "/iterations:" + std::to_string(kIterations) +
+                                "/repeats:" + std::to_string(kRepetitions) +
+                                (name.rfind("next", 0) == 0 ? "/manual_time" : "") + "_median");
         return found == reporter.times.end() ? 0.0 : found->second;
     };
-    const double bmp = time("BM_BmpQuestion/iterations:10/repeats:7_median");
-    const double emf = time("BM_EmfQuestion/iterations:10/repeats:7_median");
-    const double onDemand = time("BM_EmfQuestionHelperStartedForIt/iterations:10");
-    if (bmp > 0 && emf > 0)
-        std::printf("continue to an EMF question / to a BMP question (medians): %.2fx "
-                    "(goal <= 1.5x) %s\n",
-                    emf / bmp, emf / bmp <= 1.5 ? "met" : "NOT MET");
-    if (bmp > 0 && onDemand > 0)
-        std::printf("the same EMF, helper started for the picture / BMP: %.2fx\n", onDemand / bmp);
+    std::printf("\nmetafile question / the same question with the BMP twin (medians of %d x %d; "
+                "goal <= 1.1x)\n",
+                kRepetitions, kIterations);
+    std::printf("%-26s %9s %9s %7s   %9s %9s %7s\n", "picture", "first ms", "BMP ms", "ratio",
+                "next ms", "BMP ms", "ratio");
+    bool met = true;
+    bool measured = false;
+    for (const QString& path : kMetafiles) {
+        const QString name = QFileInfo(path).fileName();
+        const double first = time(benchName("first", name));
+        const double firstBmp = time(benchName("first", twinOf(name)));
+        const double next = time(benchName("next", name));
+        const double nextBmp = time(benchName("next", twinOf(name)));
+        if (first <= 0 || firstBmp <= 0 || next <= 0 || nextBmp <= 0)
+            continue;
+        measured = true;
+        met = met && first / firstBmp <= 1.1 && next / nextBmp <= 1.1;
+        std::printf("%-26s %9.2f %9.2f %6.2fx   %9.2f %9.2f %6.2fx\n", qPrintable(name), first,
+                    firstBmp, first / firstBmp, next, nextBmp, next / nextBmp);
+    }
+    if (measured)
+        std::printf("goal %s\n", met ? "met" : "NOT MET");
+    const double sampleBmp = time(benchName("first", twinOf(QStringLiteral("krug.emf"))));
+    if (onDemand > 0 && sampleBmp > 0)
+        std::printf("krug.emf with a helper started for the picture / BMP (first question): "
+                    "%.2fx\n",
+                    onDemand / sampleBmp);
     std::printf("error boxes during the run: %d\n", g_errors);
     destroyForms();
     return 0;

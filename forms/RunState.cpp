@@ -53,6 +53,15 @@ void startTestState(int count, const std::string& keyLine,
     quiz::Position = 1;
 }
 
+int firstQuestionOfStart(int count) {
+    if (newOrderEachStart || count < 1 || count > quiz::kMaxQuestions)
+        return 0;
+    quiz::PositionArray order{};
+    for (int p = 1; p <= count; ++p)
+        order[size_t(p)] = p;
+    return quiz::shuffle(order, {}, count, quiz::RandomSeed).order[1];
+}
+
 void tickClock() {
     const quiz::ClockTime next = quiz::tick({quiz::Hours, quiz::Minutes, quiz::Seconds});
     quiz::Hours = next.hours;

@@ -12,6 +12,11 @@
 void startTestState(int count, const std::string& keyLine,
                     const std::function<void()>& resetReviewRow = {});
 
+// The question that a start of a test of count questions would ask first, from the generator's
+// state as it stands and without drawing from it (the start then draws the same); 0 when the
+// start is to take its order from the clock, or cannot start that count.
+int firstQuestionOfStart(int count);
+
 // A teacher's setting, off at program start: on, every test start first seeds the generator
 // from the clock, so that neighbours and a retake meet another order. Off, the order is the
 // program's own: the same at every program start.

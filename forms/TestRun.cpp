@@ -4,6 +4,7 @@
 #include "controls/Guard.h"
 #include "controls/crprgbar.h"
 #include "forms/NameWindow.h"
+#include "forms/PicturesAhead.h"
 #include "forms/RunEvents.h"
 #include "forms/RunState.h"
 #include "forms/_dial.h"
@@ -70,13 +71,20 @@ TestRun::TestRun(TForm1* menu, TForm2* question, TForm3* results, TForm4* feedba
     }
     if (m_results && m_menu)
         connect(m_results, &TForm3::menuRequested, this, guardedSlot([this] { m_menu->show(); }));
+    if (m_menu && m_question)
+        new FirstPictureAhead(m_menu, this); // goes with this object
 }
 
 void TestRun::begin() {
     if (!learnerKnown())
         return;
-    const quiz::ParsedTest test = LoadTest();
-    StartTest(test.count, test.keyLine);
+    try {
+        const quiz::ParsedTest test = LoadTest();
+        StartTest(test.count, test.keyLine);
+    } catch (...) {
+        dropPicturesAhead(); // no first question to show it
+        throw;
+    }
 }
 
 void TestRun::setEvents(RunEvents* events, bool askName) {
@@ -152,6 +160,7 @@ void TestRun::StartTest(int count, const std::string& keyLine) {
     m_question->setTimer1Enabled(true);
     m_question->BitBtn1->setEnabled(false);
     quiz::ReviewMode = false;
+    drawPictureAheadSoon(2);
     if (m_events)
         tellStart(m_entry);
 }
@@ -223,6 +232,7 @@ void TestRun::showFeedback(bool right, int key) {
 }
 
 void TestRun::ShowResults() {
+    dropPicturesAhead();
     m_question->setTimer1Enabled(false);
     m_results->fillResults(m_question->Edit1->text());
     m_question->hide();

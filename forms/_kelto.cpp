@@ -14,6 +14,7 @@
 #include "controls/crprgbar.h"
 #include "forms/DesignerNames.h"
 #include "forms/OptionKeys.h"
+#include "forms/PicturesAhead.h"
 #include "forms/RunState.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
@@ -384,6 +385,8 @@ void TForm2::Button1Click() {
         focusQuestion();
         ShowQuestion(quiz::Position);
         setHeader(quiz::nextHeader(quiz::Position, quiz::CorrectCount));
+        // Drawn while the learner reads this one.
+        drawPictureAheadSoon(quiz::Position + 1);
     } else {
         emit lastAnswerTaken();
     }

@@ -7,10 +7,15 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +36,33 @@ Spare& spare() {
     return s;
 }
 
+// The picture drawn ahead of the question that will show it, and what it was asked for. The
+// answer becomes the image as soon as it is whole, long before the question.
+struct Ahead {
+    QByteArray bytes;
+    QByteArray format;
+    QSize size;
+    std::shared_ptr<QImage> image;
+    std::unique_ptr<metafile_helper::PendingAnswer> answer;
+};
+
+Ahead& ahead() {
+    static Ahead a;
+    return a;
+}
+
+// Actions to run once a helper is kept ready, each in its context's thread and while that
+// context lives.
+struct WhenPrepared {
+    QPointer<QObject> context;
+    std::function<void()> action;
+};
+
+std::vector<WhenPrepared>& whenPrepared() {
+    static std::vector<WhenPrepared> actions;
+    return actions;
+}
+
 void discardSpare() {
     spare().helper.killGroup();
     spare().helper = Helper();
@@ -39,6 +71,8 @@ void discardSpare() {
 // At the application's end: the ready helper and every one killed before are taken down and
 // waited for, so that the program ends without a helper left and without a warning.
 void endHelpers() {
+    dropMetafileAhead();
+    whenPrepared().clear();
     discardSpare();
     metafile_helper::reapKilledHelpers();
 }
@@ -90,6 +124,25 @@ QImage pixelsOf(const QByteArray& answer, QSize size) {
     return image;
 }
 
+QByteArray requestFor(const QByteArray& bytes, const QByteArray& format, QSize size) {
+    return QByteArray(protocol::kMagic) + ' ' + format + ' ' + QByteArray::number(size.width()) +
+           ' ' + QByteArray::number(size.height()) + ' ' + QByteArray::number(bytes.size()) + '\n' +
+           bytes;
+}
+
+qint64 answerBound(QSize size) {
+    return qint64(protocol::answerBytes(size.width(), size.height()));
+}
+
+// The picture drawn ahead when it was asked for with these very bytes, format and size; any
+// other is dropped, its helper killed.
+Ahead takeAhead(const QByteArray& bytes, const QByteArray& format, QSize size) {
+    Ahead taken = std::exchange(ahead(), Ahead());
+    if (taken.answer && taken.format == format && taken.size == size && taken.bytes == bytes)
+        return taken;
+    return {};
+}
+
 bool validRequest(const QByteArray& bytes, const QByteArray& format, QSize size) {
     return (format == "wmf" || format == "emf") && size.width() >= 1 && size.height() >= 1 &&
            size.width() <= protocol::kMaxSide && size.height() <= protocol::kMaxSide &&
@@ -108,22 +161,61 @@ void prepareMetafileHelper() {
     }
     if (!spare().helper.process)
         startSpare();
+    for (WhenPrepared& waiting : std::exchange(whenPrepared(), {}))
+        if (waiting.context)
+            QMetaObject::invokeMethod(waiting.context, std::move(waiting.action),
+                                      Qt::QueuedConnection);
+}
+
+bool metafileHelperPrepared() {
+    return spare().wanted;
+}
+
+void afterMetafileHelperPrepared(QObject* context, std::function<void()> action) {
+    if (!metafileHelperPrepared()) {
+        whenPrepared().push_back({context, std::move(action)});
+        return;
+    }
+    QMetaObject::invokeMethod(context, std::move(action), Qt::QueuedConnection);
+}
+
+void drawMetafileAhead(const QByteArray& bytes, const QByteArray& format, QSize size) {
+    dropMetafileAhead();
+    if (!metafileHelperPrepared() || !validRequest(bytes, format, size))
+        return;
+    Helper helper = takeHelper();
+    Ahead& next = ahead();
+    next.bytes = bytes;
+    next.format = format;
+    next.size = size;
+    next.image = std::make_shared<QImage>();
+    next.answer = std::make_unique<metafile_helper::PendingAnswer>(
+        std::move(helper), requestFor(bytes, format, size), answerBound(size));
+    metafile_helper::PendingAnswer* answer = next.answer.get();
+    answer->whenOver([answer, image = next.image, size] {
+        if (answer->outcome() == Outcome::Ended && !answer->failed())
+            *image = pixelsOf(answer->takeAnswer(), size);
+    });
+    startSpareSoon();
+}
+
+void dropMetafileAhead() {
+    ahead() = Ahead(); // the helper killed with its answer
 }
 
 QImage renderMetafile(const QByteArray& bytes, const QByteArray& format, QSize size) {
     if (!validRequest(bytes, format, size))
         return {};
+    if (const Ahead drawn = takeAhead(bytes, format, size); drawn.answer) {
+        drawn.answer->wait();
+        return *drawn.image;
+    }
     Helper helper = takeHelper();
     QByteArray answer;
     Outcome outcome = Outcome::OutOfTime;
-    if (helper.group > 0) {
-        const QByteArray request = QByteArray(protocol::kMagic) + ' ' + format + ' ' +
-                                   QByteArray::number(size.width()) + ' ' +
-                                   QByteArray::number(size.height()) + ' ' +
-                                   QByteArray::number(bytes.size()) + '\n' + bytes;
-        outcome = metafile_helper::exchange(
-            helper, request, answer, qint64(protocol::answerBytes(size.width(), size.height())));
-    }
+    if (helper.group > 0)
+        outcome = metafile_helper::exchange(helper, requestFor(bytes, format, size), answer,
+                                            answerBound(size));
     // A helper seen to fail has no answer, whatever it wrote.
     const bool failed =
         helper.process->state() == QProcess::NotRunning &&

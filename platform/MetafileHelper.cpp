@@ -145,6 +145,29 @@ Outcome waitPainting(Helper& helper, QByteArray& answer, qint64 bound,
     return outcome;
 }
 
+// Pictures asked for while the windows paint during a wait are waited for quietly: one loop of
+// events at a time.
+bool& paintingNow() {
+    static bool painting = false;
+    return painting;
+}
+
+struct Painting {
+    Painting() { paintingNow() = true; }
+    ~Painting() { paintingNow() = false; }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+};
+
+bool mayPaint() {
+    return !paintingNow() && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+}
+
+// The part of a wait that is spent without the event loop.
+QDeadlineTimer quietPart(const QDeadlineTimer& deadline) {
+    return QDeadlineTimer(std::min(left(deadline), kQuietWaitMs));
+}
+
 } // namespace
 
 void Descriptor::reset() {
@@ -223,23 +246,113 @@ Helper startHelper(const QString& program, bool ahead) {
 }
 
 Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound) {
-    // Pictures asked for while the windows paint during a wait are waited for quietly: one
-    // loop of events at a time.
-    static bool painting = false;
     const QDeadlineTimer deadline(kMetafileTimeoutMs);
     QProcess& process = *helper.process;
     process.write(request);
     process.closeWriteChannel(); // once the request is written
-    const bool mayPaint = !painting && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    Outcome outcome =
-        waitQuietly(helper, answer, bound,
-                    mayPaint ? QDeadlineTimer(std::min(left(deadline), kQuietWaitMs)) : deadline);
-    if (outcome == Outcome::Pending && mayPaint) {
-        painting = true;
+    const bool paint = mayPaint();
+    Outcome outcome = waitQuietly(helper, answer, bound, paint ? quietPart(deadline) : deadline);
+    if (outcome == Outcome::Pending && paint) {
+        const Painting painting;
         outcome = waitPainting(helper, answer, bound, deadline);
-        painting = false;
     }
     return outcome == Outcome::Pending ? Outcome::OutOfTime : outcome;
+}
+
+PendingAnswer::PendingAnswer(Helper helper, const QByteArray& request, qint64 bound)
+    : m_helper(std::move(helper))
+    , m_bound(bound)
+    , m_deadline(kMetafileTimeoutMs) {
+    if (m_helper.group <= 0) {
+        finish(Outcome::OutOfTime); // never started: no answer will come
+        return;
+    }
+    QProcess& process = *m_helper.process;
+    process.write(request); // written from the event loop as the helper reads it
+    process.closeWriteChannel();
+    m_readable =
+        std::make_unique<QSocketNotifier>(qintptr(m_helper.output.get()), QSocketNotifier::Read);
+    QObject::connect(m_readable.get(), &QSocketNotifier::activated, m_readable.get(),
+                     [this] { step(); });
+    // A helper that ended while a process of its own still holds the output: the group goes,
+    // and with it the output. Only the kill here: the end is read from the output.
+    m_helperEnd = QObject::connect(&process, &QProcess::finished, m_readable.get(), [this] {
+        if (m_helper.group > 0)
+            ::kill(-m_helper.group, SIGKILL);
+    });
+    m_limit.setSingleShot(true);
+    m_limit.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_limit, &QTimer::timeout, &m_limit, [this] {
+        step();
+        if (m_outcome == Outcome::Pending) // woken a moment early
+            m_limit.start(std::max(1, left(m_deadline)));
+    });
+    m_limit.start(std::max(1, left(m_deadline)));
+}
+
+PendingAnswer::~PendingAnswer() {
+    if (m_outcome == Outcome::Pending)
+        finish(Outcome::OutOfTime);
+}
+
+void PendingAnswer::step() {
+    if (m_outcome != Outcome::Pending)
+        return;
+    Outcome outcome = readAvailable(m_helper, m_answer, m_bound);
+    if (outcome == Outcome::Pending && m_deadline.hasExpired())
+        outcome = Outcome::OutOfTime;
+    if (outcome != Outcome::Pending)
+        finish(outcome);
+}
+
+void PendingAnswer::finish(Outcome outcome) {
+    m_outcome = outcome;
+    // A helper seen to fail has no answer, whatever it wrote.
+    const QProcess* process = m_helper.process.get();
+    m_failed = process && process->state() == QProcess::NotRunning &&
+               (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0);
+    QObject::disconnect(m_helperEnd);
+    if (m_readable)
+        m_readable->setEnabled(false); // it may be the notifier that called: deleted later
+    m_limit.stop();
+    m_helper.killGroup();
+    if (m_whenOver)
+        std::exchange(m_whenOver, {})();
+    if (m_waiting)
+        m_waiting->quit();
+}
+
+Outcome PendingAnswer::wait() {
+    if (m_outcome != Outcome::Pending)
+        return m_outcome;
+    const bool paint = mayPaint();
+    const Outcome quiet =
+        waitQuietly(m_helper, m_answer, m_bound, paint ? quietPart(m_deadline) : m_deadline);
+    if (quiet != Outcome::Pending || !paint) {
+        finish(quiet == Outcome::Pending ? Outcome::OutOfTime : quiet);
+        return m_outcome;
+    }
+    const Painting painting;
+    QEventLoop loop;
+    m_waiting = &loop;
+    // The output and the limit end the wait through step(); the helper's end is looked at as
+    // often as during any other wait.
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [this] {
+        if (m_outcome == Outcome::Pending)
+            killOrphans(m_helper);
+        step();
+    });
+    tick.start(20);
+    {
+        const InputDropper dropper;
+        const HandlerHold hold;
+        step();
+        if (m_outcome == Outcome::Pending)
+            loop.exec();
+    }
+    m_waiting = nullptr;
+    return m_outcome;
 }
 
 } // namespace platform::metafile_helper

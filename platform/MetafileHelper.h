@@ -4,13 +4,20 @@
 // everything it started.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QMetaObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
+
+class QEventLoop;
+class QSocketNotifier;
 
 namespace platform::metafile_helper {
 
@@ -66,5 +73,49 @@ enum class Outcome { Ended, OutOfTime, TooMuch, Pending };
 // wait they go on painting, the learner's input dropped and every handler held
 // (HandlerHold.h).
 Outcome exchange(Helper& helper, const QByteArray& request, QByteArray& answer, qint64 bound);
+
+// A picture asked of a helper before anyone waits for it: the request goes at once, and the
+// answer is read from the event loop as it comes while the program goes on. The helper's group
+// is killed as soon as the answer is whole, at the helper's limit (kMetafileTimeoutMs after the
+// request, whether anyone waits by then or not), or with this object. Needs the application
+// object.
+class PendingAnswer {
+public:
+    PendingAnswer(Helper helper, const QByteArray& request, qint64 bound);
+    ~PendingAnswer();
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+    // An answer not yet whole is waited for as exchange() waits for one: quietly for a moment,
+    // then with the windows painting, the learner's input dropped and every handler held, up to
+    // the helper's limit. Ended, OutOfTime or TooMuch.
+    Outcome wait();
+    // Pending until the answer is over.
+    Outcome outcome() const { return m_outcome; }
+    // Whether the helper was seen to fail (a crash, an exit status but 0) when its answer ended.
+    bool failed() const { return m_failed; }
+    QByteArray takeAnswer() { return std::exchange(m_answer, {}); }
+    // Runs action once the answer is over, its helper killed: from the event loop, from wait(),
+    // or when this goes first.
+    void whenOver(std::function<void()> action) { m_whenOver = std::move(action); }
+
+private:
+    // Takes what the helper has written; ends the exchange when the answer is over.
+    void step();
+    void finish(Outcome outcome);
+
+    Helper m_helper;
+    QByteArray m_answer;
+    qint64 m_bound = 0;
+    QDeadlineTimer m_deadline;
+    Outcome m_outcome = Outcome::Pending;
+    bool m_failed = false;
+    QEventLoop* m_waiting = nullptr;
+    // Destroyed before the helper, whose output they watch.
+    std::unique_ptr<QSocketNotifier> m_readable;
+    QTimer m_limit;
+    QMetaObject::Connection m_helperEnd;
+    std::function<void()> m_whenOver;
+};
 
 } // namespace platform::metafile_helper

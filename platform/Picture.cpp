@@ -66,6 +66,16 @@ QImage decodeIcon(const QByteArray& bytes) {
     return image;
 }
 
+// The helper's name of a metafile format, "" for a picture that is not one.
+const char* metafileFormat(const QString& extension) {
+    const QString kind = extension.toLower();
+    if (kind == QLatin1String("wmf"))
+        return "wmf";
+    if (kind == QLatin1String("emf"))
+        return "emf";
+    return "";
+}
+
 QImage drawMetafile(const QByteArray& bytes, const char* format, QSize size) {
     QImage image = renderMetafile(bytes, format, size);
     if (image.isNull())
@@ -90,8 +100,8 @@ QImage decodePicture(const QByteArray& bytes, const QString& extension, QSize si
         return stretched(decodeBitmap(bytes), size);
     if (kind == QLatin1String("ico"))
         return stretched(decodeIcon(bytes), size);
-    if (kind == QLatin1String("wmf") || kind == QLatin1String("emf"))
-        return drawMetafile(bytes, kind == QLatin1String("wmf") ? "wmf" : "emf", size);
+    if (const char* format = metafileFormat(kind); *format)
+        return drawMetafile(bytes, format, size);
     throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 }
 
@@ -113,6 +123,24 @@ QImage loadPicture(std::string_view cp1251Name, QSize size, const QString& dir) 
     } release{bytes};
     readPictureFile(resolveTestFilePath(cp1251Name, dir), shownName, bytes);
     return decodePicture(bytes, extension, size);
+}
+
+void loadPictureAhead(std::string_view cp1251Name, QSize size, const QString& dir) {
+    dropMetafileAhead();
+    if (!metafileHelperPrepared())
+        return;
+    try {
+        const QString shownName = fromCp1251(cp1251Name);
+        const char* format = metafileFormat(extensionOf(shownName));
+        if (!*format)
+            return;
+        QByteArray bytes;
+        readPictureFile(resolveTestFilePath(cp1251Name, dir), shownName, bytes);
+        if (!bytes.isEmpty())
+            drawMetafileAhead(bytes, format, size);
+    } catch (const std::exception&) {
+        // The question's own load meets the same failure and reports it.
+    }
 }
 
 } // namespace platform

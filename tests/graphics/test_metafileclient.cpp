@@ -8,6 +8,7 @@
 #include "platform/MetafileProtocol.h"
 #include "platform/Picture.h"
 #include "tests/TestFiles.h"
+#include "tests/graphics/HelperProcesses.h"
 #include "tests/platform/Watchdog.h"
 
 #include <QDeadlineTimer>
@@ -24,27 +25,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+using helperprocesses::liveProcessesOfGroup;
 
-// The live (not yet dead) processes of a process group, read from /proc.
-QList<int> liveProcessesOfGroup(int group) {
-    QList<int> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid pgrp ...; the name may hold spaces and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[0] != "Z" && fields[2].toInt() == group)
-            found << pid;
-    }
-    return found;
-}
+namespace {
 
 // An answer as the helper gives it: the pixels, premultiplied ARGB, row after row.
 QByteArray pixelsOf(QSize size, QColor colour) {
