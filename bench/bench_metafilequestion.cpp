@@ -23,8 +23,8 @@
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
+#include "graphics/MetafileClient.h"
 #include "platform/Cp1251.h"
-#include "platform/MetafileClient.h"
 #include "quiz/TestState.h"
 
 #include "WindowBench.h"

@@ -6,7 +6,7 @@
 //    --empty-gui or --empty-widgets.
 // Prints each ratio after the table.
 
-#include "platform/Picture.h"
+#include "graphics/Picture.h"
 
 #include <QApplication>
 #include <QBuffer>

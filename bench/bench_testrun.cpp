@@ -14,8 +14,8 @@
 #include "forms/_kelto.h"
 #include "forms/_result.h"
 #include "forms/main.h"
+#include "graphics/Picture.h"
 #include "platform/Cp1251.h"
-#include "platform/Picture.h"
 
 #include "WindowBench.h"
 

@@ -3,9 +3,9 @@
 #include "check/Explain.h"
 #include "check/Json.h"
 #include "check/Terminal.h"
+#include "graphics/Picture.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
-#include "platform/Picture.h"
 #include "platform/StringList.h"
 #include "quiz/Parser.h"
 

@@ -2,10 +2,10 @@
 
 #include "check/Explain.h"
 #include "check/MarkerGuess.h"
+#include "graphics/Picture.h"
 #include "platform/Cp1251.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
-#include "platform/Picture.h"
 #include "quiz/StartTest.h"
 
 #include <QFile>

@@ -8,8 +8,8 @@ set(KELTO_HELPER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/kelto)
 # prefix or DESTDIR: compile in where libexec lies relative to bin.
 file(RELATIVE_PATH kelto_helper_from_bindir
     ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBEXECDIR}/kelto)
-set_source_files_properties(${PROJECT_SOURCE_DIR}/platform/MetafileHelperPath.cpp
-    DIRECTORY ${PROJECT_SOURCE_DIR}/platform
+set_source_files_properties(${PROJECT_SOURCE_DIR}/graphics/MetafileHelperPath.cpp
+    DIRECTORY ${PROJECT_SOURCE_DIR}/graphics
     PROPERTIES COMPILE_DEFINITIONS "KELTO_HELPER_FROM_BINDIR=\"${kelto_helper_from_bindir}\"")
 
 install(TARGETS kelto kelto-check kelto-results RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

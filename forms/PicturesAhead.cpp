@@ -2,8 +2,8 @@
 
 #include "forms/RunState.h"
 #include "forms/main.h"
-#include "platform/MetafileClient.h"
-#include "platform/Picture.h"
+#include "graphics/MetafileClient.h"
+#include "graphics/Picture.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
 #include "quiz/Parser.h"

@@ -8,7 +8,7 @@
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
-#include "platform/MetafileClient.h"
+#include "graphics/MetafileClient.h"
 
 #include <QApplication>
 

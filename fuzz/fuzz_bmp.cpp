@@ -2,8 +2,8 @@
 // image, then the stretch.
 
 #include "fuzz/PictureFuzz.h"
+#include "graphics/Picture.h"
 #include "platform/Errors.h"
-#include "platform/Picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::startApplication();

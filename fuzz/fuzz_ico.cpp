@@ -2,8 +2,8 @@
 // image of the icon, the largest stretched.
 
 #include "fuzz/PictureFuzz.h"
+#include "graphics/Picture.h"
 #include "platform/Errors.h"
-#include "platform/Picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::startApplication();

@@ -1,7 +1,7 @@
 #include "metafile/Dib.h"
 
+#include "graphics/PictureChecks.h"
 #include "platform/ByteReader.h"
-#include "platform/PictureChecks.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-// kelto-metafile [--ahead]: reads one request (platform/MetafileProtocol.h: a header line with
+// kelto-metafile [--ahead]: reads one request (graphics/MetafileProtocol.h: a header line with
 // the format, "wmf" or "emf", the size and the byte count, then the metafile) on its standard
 // input, and writes the metafile's pixels at that size on its standard output. Exits with 1,
 // writing nothing, when the metafile cannot be drawn. With --ahead it makes its fonts ready before
@@ -8,11 +8,11 @@
 // Once it has its input and fonts it enters a system-call filter (metafile/Sandbox.h): the
 // decoders run with no way to open a file, a socket or a process.
 
+#include "graphics/MetafileProtocol.h"
 #include "metafile/MetafileRender.h"
 #include "metafile/Preload.h"
 #include "metafile/Sandbox.h"
 #include "metafile/WarmUpPicture.h"
-#include "platform/MetafileProtocol.h"
 
 #include <QGuiApplication>
 

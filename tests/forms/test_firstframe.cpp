@@ -11,8 +11,8 @@
 #include "forms/_result.h"
 #include "forms/_sprav.h"
 #include "forms/main.h"
+#include "graphics/MetafileClient.h"
 #include "platform/Cp1251.h"
-#include "platform/MetafileClient.h"
 #include "quiz/TestState.h"
 #include "tests/TestFiles.h"
 

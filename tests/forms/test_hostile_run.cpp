@@ -6,9 +6,9 @@
 #include "RunFixture.h"
 
 #include "forms/_sprav.h"
+#include "graphics/MetafileHelperPath.h"
+#include "graphics/Picture.h"
 #include "platform/Cp1251.h"
-#include "platform/MetafileHelperPath.h"
-#include "platform/Picture.h"
 #include "platform/SafeFile.h"
 #include "quiz/TopicScan.h"
 #include "tests/HostileFiles.h"

@@ -13,9 +13,9 @@
 #include "RunFixture.h"
 
 #include "forms/RunState.h"
-#include "platform/MetafileClient.h"
-#include "platform/MetafileHelperPath.h"
-#include "platform/Picture.h"
+#include "graphics/MetafileClient.h"
+#include "graphics/MetafileHelperPath.h"
+#include "graphics/Picture.h"
 #include "quiz/StartTest.h"
 #include "tests/HostileFiles.h"
 #include "tests/TestFiles.h"

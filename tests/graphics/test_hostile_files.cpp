@@ -3,11 +3,11 @@
 // with its bound before any read can block or run without end; a watchdog fails the test at
 // once should one block.
 
+#include "graphics/Picture.h"
+#include "graphics/PictureChecks.h"
 #include "platform/ByteReader.h"
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
-#include "platform/Picture.h"
-#include "platform/PictureChecks.h"
 #include "platform/SafeFile.h"
 #include "platform/StringList.h"
 #include "tests/HostileFiles.h"

@@ -4,8 +4,8 @@
 // a helper that hangs is killed at it whether anyone waits or not. Nothing is drawn ahead while
 // no helper is kept ready. A stand-in helper tells which pictures it was asked for.
 
+#include "graphics/MetafileClient.h"
 #include "platform/HandlerHold.h"
-#include "platform/MetafileClient.h"
 #include "tests/TestFiles.h"
 #include "tests/graphics/HelperProcesses.h"
 #include "tests/platform/Watchdog.h"

@@ -3,10 +3,10 @@
 // valid"; the hang is cut off, and nothing of the helper's process group is left. The helper
 // itself draws under its system-call filter, which kills it for any call but its answer.
 
+#include "graphics/MetafileClient.h"
+#include "graphics/MetafileProtocol.h"
+#include "graphics/Picture.h"
 #include "platform/Errors.h"
-#include "platform/MetafileClient.h"
-#include "platform/MetafileProtocol.h"
-#include "platform/Picture.h"
 #include "tests/TestFiles.h"
 #include "tests/graphics/HelperProcesses.h"
 #include "tests/platform/Watchdog.h"

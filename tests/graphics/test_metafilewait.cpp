@@ -3,7 +3,7 @@
 // nothing is answered on a screen that is not yet whole. A picture asked for during that wait
 // is drawn too.
 
-#include "platform/MetafileClient.h"
+#include "graphics/MetafileClient.h"
 #include "tests/TestFiles.h"
 #include "tests/platform/Watchdog.h"
 

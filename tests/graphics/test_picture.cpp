@@ -1,9 +1,9 @@
 // Picture loading by extension: formats, file names from Windows test files, invalid content.
 
 #include "controls/TImage.h"
+#include "graphics/Picture.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
-#include "platform/Picture.h"
 #include "tests/TestFiles.h"
 
 #include <QDir>

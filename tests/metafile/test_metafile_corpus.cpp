@@ -5,8 +5,8 @@
 // KELTO_METAFILE_CORPUS points the test at another corpus folder of the same layout;
 // KELTO_METAFILE_OUT, when set, receives our drawings (for the side-by-side sheet).
 
+#include "graphics/MetafileClient.h"
 #include "metafile/MetafileRender.h"
-#include "platform/MetafileClient.h"
 
 #include <QDir>
 #include <QFile>

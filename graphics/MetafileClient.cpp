@@ -1,7 +1,7 @@
-#include "platform/MetafileClient.h"
+#include "graphics/MetafileClient.h"
 
-#include "platform/MetafileHelper.h"
-#include "platform/MetafileProtocol.h"
+#include "graphics/MetafileHelper.h"
+#include "graphics/MetafileProtocol.h"
 
 #include <QCoreApplication>
 #include <QDir>

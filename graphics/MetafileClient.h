@@ -5,7 +5,7 @@
 // is killed as a whole, and no more of its answer is read than a picture of the asked size can
 // be.
 
-#include "platform/MetafileHelperPath.h"
+#include "graphics/MetafileHelperPath.h"
 
 #include <QByteArray>
 #include <QImage>

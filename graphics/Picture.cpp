@@ -1,9 +1,9 @@
-#include "platform/Picture.h"
+#include "graphics/Picture.h"
 
+#include "graphics/MetafileClient.h"
+#include "graphics/PictureChecks.h"
 #include "platform/Cp1251.h"
 #include "platform/Errors.h"
-#include "platform/MetafileClient.h"
-#include "platform/PictureChecks.h"
 #include "platform/SafeFile.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
-#include "platform/MetafileHelper.h"
+#include "graphics/MetafileHelper.h"
 
+#include "graphics/MetafileClient.h"
+#include "graphics/MetafileProtocol.h"
 #include "platform/HandlerHold.h"
-#include "platform/MetafileClient.h"
-#include "platform/MetafileProtocol.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

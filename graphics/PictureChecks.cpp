@@ -1,4 +1,4 @@
-#include "platform/PictureChecks.h"
+#include "graphics/PictureChecks.h"
 
 #include "platform/ByteReader.h"
 

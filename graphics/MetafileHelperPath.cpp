@@ -1,4 +1,4 @@
-#include "platform/MetafileHelperPath.h"
+#include "graphics/MetafileHelperPath.h"
 
 #include <QCoreApplication>
 #include <QDir>
