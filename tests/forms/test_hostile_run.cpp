@@ -441,6 +441,15 @@ private slots:
             << QByteArray("T\r\n\\\xE2\\\r\nq\r\n\\\xEE\\\r\n") << QByteArray("\n");
     }
     void memoryBoundedByTheFile() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizers' shadow and quarantine are what peak memory would measure here, "
+              "and a 64 MiB file through them outlasts the watchdog");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("the sanitizers' shadow and quarantine are what peak memory would measure here, "
+              "and a 64 MiB file through them outlasts the watchdog");
+#endif
+#endif
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, unit);
         constexpr qint64 kFileBytes = qint64(64) << 20;
