@@ -10,26 +10,6 @@ namespace {
 
 constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
 
-// Converted a band of rows at a time: Qt converts a whole large image on threads of its own, and
-// a band under 65536 pixels it converts where it is called.
-QImage converted(const QImage& image) {
-    if (image.format() == kFormat)
-        return image;
-    QImage out(image.size(), kFormat);
-    if (out.isNull())
-        return {};
-    const int band = std::max(1, 65535 / std::max(1, image.width()));
-    for (int y = 0; y < image.height(); y += band) {
-        const int rows = std::min(band, image.height() - y);
-        const QImage part = image.copy(0, y, image.width(), rows).convertToFormat(kFormat);
-        if (part.isNull())
-            return {};
-        for (int r = 0; r < rows; ++r)
-            std::copy_n(part.constScanLine(r), std::size_t(image.width()) * 4, out.scanLine(y + r));
-    }
-    return out;
-}
-
 quint32 u32(QByteArrayView b, qsizetype at) {
     return platform::loadLe32(b.data() + at);
 }
@@ -61,7 +41,7 @@ QImage decodeDib(QByteArrayView info, QByteArrayView bits) {
             table.append(qRgb(0, 0, 0));
         image.setColorTable(table);
     }
-    return converted(image);
+    return convertedForPainting(image);
 }
 
 QImage decodeDibWithAlpha(QByteArrayView info, QByteArrayView bits) {
@@ -122,6 +102,26 @@ QByteArray withPaletteColours(QByteArrayView info, const GdiPalette& palette) {
         out.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
         if (!core)
             out.append('\0');
+    }
+    return out;
+}
+
+// Converted a band of rows at a time: Qt converts a whole large image on threads of its own, and
+// a band under 65536 pixels it converts where it is called.
+QImage convertedForPainting(const QImage& image) {
+    if (image.format() == kFormat)
+        return image;
+    QImage out(image.size(), kFormat);
+    if (out.isNull())
+        return {};
+    const int band = std::max(1, 65535 / std::max(1, image.width()));
+    for (int y = 0; y < image.height(); y += band) {
+        const int rows = std::min(band, image.height() - y);
+        const QImage part = image.copy(0, y, image.width(), rows).convertToFormat(kFormat);
+        if (part.isNull())
+            return {};
+        for (int r = 0; r < rows; ++r)
+            std::copy_n(part.constScanLine(r), std::size_t(image.width()) * 4, out.scanLine(y + r));
     }
     return out;
 }

@@ -25,4 +25,8 @@ qsizetype dibTableEntries(QByteArrayView info);
 // table of colours that it means, or an empty array when the header is too short for its table.
 QByteArray withPaletteColours(QByteArrayView info, const GdiPalette& palette);
 
+// The image in the painter's premultiplied format, converted a band of rows at a time so that
+// Qt never starts its conversion threads, which the helper's filter forbids.
+QImage convertedForPainting(const QImage& image);
+
 } // namespace metafile

@@ -1,5 +1,6 @@
 #include "metafile/EmfPlusObjects.h"
 
+#include "metafile/Dib.h"
 #include "metafile/EmfPlusRecords.h"
 #include "platform/Limits.h"
 
@@ -306,25 +307,7 @@ QImage compressed(QByteArrayView bytes) {
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return {};
-    // Converted a band of rows at a time: Qt converts a whole large image on threads of its
-    // own, and a band under 65536 pixels where it is called.
-    constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
-    if (image.format() == kFormat)
-        return image;
-    QImage out(image.size(), kFormat);
-    if (out.isNull())
-        return {};
-    const int band = std::max(1, 65535 / std::max(1, image.width()));
-    for (int y = 0; y < image.height(); y += band) {
-        const int rows = std::min(band, image.height() - y);
-        const QImage part = image.copy(0, y, image.width(), rows).convertToFormat(kFormat);
-        if (part.isNull())
-            return {};
-        for (int row = 0; row < rows; ++row)
-            std::copy_n(part.constScanLine(row), std::size_t(image.width()) * 4,
-                        out.scanLine(y + row));
-    }
-    return out;
+    return convertedForPainting(image);
 }
 
 QPainterPath pathOfRect(const QRectF& rect) {
