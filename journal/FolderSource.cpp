@@ -79,6 +79,19 @@ bool FolderSource::readNew(LineSink& sink, UnfinishedLines unfinished, QString& 
     }
     ::closedir(dir);
 
+    std::uint64_t coming = 0;
+    for (const auto& [name, journal] : present) {
+        struct stat info {};
+        const auto it = m_files.find(name);
+        if (journal && ::fstatat(folder.get(), name.c_str(), &info, 0) == 0 &&
+            S_ISREG(info.st_mode))
+            coming += std::uint64_t(info.st_size) -
+                      (it == m_files.end() || it->second.inode != std::uint64_t(info.st_ino)
+                           ? 0
+                           : std::min<std::uint64_t>(it->second.offset, info.st_size));
+    }
+    sink.expectBytes(coming);
+
     for (const auto& [name, journal] : present) {
         auto it = m_files.find(name);
         if (!journal) {

@@ -43,6 +43,9 @@ public:
         // Kept in reading order with the lines before it.
         inOrder([this, origin, line, why] { m_store.noteSkipped(origin, line, why); });
     }
+    void expectBytes(std::uint64_t bytes) override {
+        inOrder([this, bytes] { m_store.expectBytes(bytes); });
+    }
     void otherFile(const QString& name) override {
         inOrder([this, name] { m_store.noteOtherFile(name); });
     }
@@ -99,7 +102,7 @@ bool readJournal(LineSource& source, JournalStore& store, const ReadOptions& opt
                  QString& error, std::vector<std::uint32_t>* touched) {
     int threads = options.threads;
     if (threads <= 0)
-        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
     StoreSink sink(store, threads, touched);
     const bool ok = source.readNew(sink, options.unfinished, error);
     sink.finish();

@@ -13,7 +13,7 @@ namespace journal {
 
 struct ReadOptions {
     UnfinishedLines unfinished = UnfinishedLines::Wait;
-    // 0: as many as the machine has, at most eight; 1: all on the calling thread.
+    // 0: as many as the machine has, at most sixteen; 1: all on the calling thread.
     int threads = 0;
 };
 

@@ -7,54 +7,6 @@
 #include <cstring>
 
 namespace journal {
-namespace {
-
-// The batch's own texts: a chunk repeats few distinct ones, so they are added to the store's
-// pool once per chunk, not once per record.
-class BatchTexts {
-public:
-    explicit BatchTexts(std::vector<std::string>& texts)
-        : m_texts(texts) {
-        m_texts.emplace_back();
-    }
-    std::uint32_t intern(std::string_view text) {
-        if (text.empty())
-            return 0;
-        if (const auto it = m_ids.find(text); it != m_ids.end())
-            return it->second;
-        const auto id = std::uint32_t(m_texts.size());
-        m_texts.emplace_back(text);
-        m_ids.emplace(m_texts.back(), id);
-        return id;
-    }
-
-private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::vector<std::string>& m_texts;
-    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> m_ids;
-};
-
-QString verdictText(LineVerdict verdict) {
-    switch (verdict) {
-    case LineVerdict::Torn:
-        return QStringLiteral("строка оборвана или испорчена, пропущена");
-    case LineVerdict::Newer:
-        return QStringLiteral("запись новой версии, пропущена");
-    case LineVerdict::Invalid:
-        return QStringLiteral("не запись журнала, пропущена");
-    case LineVerdict::Accepted:
-        break;
-    }
-    return {};
-}
-
-constexpr size_t kBatchWarnings = 64;
-
-} // namespace
-
 AttemptKey attemptKey(std::string_view hex) {
     AttemptKey key;
     parseAttemptKey(hex, key);
@@ -84,89 +36,21 @@ QString ReadWarning::text() const {
     return QStringLiteral("%1: %2").arg(origin, what);
 }
 
-ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::string_view text,
-                       size_t capacity) {
-    thread_local RecordLineParser parser;
-    thread_local RecordFields fields;
-    ParsedBatch batch;
-    batch.origin = origin;
-    batch.firstLine = firstLine;
-    BatchTexts texts(batch.texts);
-    batch.items.reserve(text.size() / 160 + 1);
-    const char* const base = text.data();
-    size_t at = 0;
-    std::int64_t lineNumber = 1;
-    while (at < text.size()) {
-        const char* end = static_cast<const char*>(std::memchr(base + at, '\n', text.size() - at));
-        const size_t length = end ? size_t(end - (base + at)) : text.size() - at;
-        const std::string_view line(base + at, length);
-        const size_t room = capacity - at;
-        at += length + 1;
-        ++batch.lines;
-        const std::int64_t number = lineNumber++;
-        // An empty line (or one of spaces) is what a writer leaves after a torn one: no loss.
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos)
-            continue;
-        const LineVerdict verdict = parser.parse(line, room, fields);
-        if (verdict != LineVerdict::Accepted) {
-            (verdict == LineVerdict::Torn    ? batch.torn
-             : verdict == LineVerdict::Newer ? batch.newer
-                                             : batch.invalid) += 1;
-            // A newer record is expected in a mixed lab and is only counted.
-            if (verdict != LineVerdict::Newer && batch.warnings.size() < kBatchWarnings)
-                batch.warnings.push_back(ReadWarning{origin, number, verdictText(verdict)});
-            continue;
-        }
-        ParsedBatch::Item item;
-        item.kind = fields.kind;
-        item.key = fields.attemptKey;
-        item.time = fields.time;
-        switch (fields.kind) {
-        case RecordKind::Start: {
-            item.start = std::uint32_t(batch.starts.size());
-            Attempt& a = batch.starts.emplace_back();
-            a.host = texts.intern(fields.host);
-            a.user = texts.intern(fields.user);
-            a.learner = texts.intern(fields.learner);
-            a.group = texts.intern(fields.group);
-            a.file = texts.intern(fields.file);
-            a.title = texts.intern(fields.title);
-            a.sha256 = texts.intern(fields.sha256);
-            a.count = std::uint16_t(fields.count);
-            a.keyDigits.assign(fields.key);
-            a.order.assign(fields.order.begin(), fields.order.end());
-            a.answers.reserve(a.count);
-            break;
-        }
-        case RecordKind::Answer:
-            item.answer =
-                StoredAnswer{std::uint16_t(fields.position),
-                             std::uint16_t(fields.question),
-                             std::uint8_t(fields.chosen),
-                             std::uint8_t(fields.right),
-                             fields.correct,
-                             std::uint32_t(std::llround(std::min(fields.seconds, 86400.0) * 1000))};
-            break;
-        case RecordKind::Finish:
-            item.finishCorrect = std::uint16_t(fields.correctCount);
-            item.percent = std::uint8_t(fields.percent);
-            item.grade = std::uint8_t(fields.grade);
-            item.clockSeconds = std::uint32_t(fields.clockSeconds);
-            break;
-        }
-        batch.items.push_back(item);
-    }
-    return batch;
-}
-
 JournalStore::JournalStore() = default;
 
 namespace {
 
 constexpr std::uint32_t kNoAttempt = UINT32_MAX;
 
-size_t slotOf(const AttemptKey& key, size_t mask) {
-    return AttemptKeyHash{}(key)&mask;
+size_t hashOf(const AttemptKey& key) {
+    return AttemptKeyHash{}(key);
+}
+size_t slotOf(size_t hash, size_t mask) {
+    return hash & mask;
+}
+// The hash's high half, which the place (its low bits) does not tell.
+std::uint32_t tagOf(size_t hash) {
+    return std::uint32_t(std::uint64_t(hash) >> 32);
 }
 
 } // namespace
@@ -179,33 +63,37 @@ void JournalStore::makeRoomFor(size_t attempts) {
     if (places == m_slots.size())
         return;
     {
-        std::vector<Slot> table(places);
+        std::vector<Slot, LargePageAllocator<Slot>> table(places);
         const size_t mask = table.size() - 1;
         for (const Slot& slot : m_slots) {
             if (slot.attempt == kNoAttempt)
                 continue;
-            size_t s = slotOf(slot.key, mask);
+            size_t s = slotOf(hashOf(m_attempts[slot.attempt].key), mask);
             while (table[s].attempt != kNoAttempt)
                 s = (s + 1) & mask;
             table[s] = slot;
         }
         m_slots = std::move(table);
     }
+    // Grown as the places are, so that the attempts move seldom.
+    m_attempts.reserve(places / 2);
 }
 
 std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
     if (m_slots.size() < 2 * (m_attempts.size() + 1))
         makeRoomFor(m_attempts.size() + 1);
     const size_t mask = m_slots.size() - 1;
-    for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+    const size_t hash = hashOf(key);
+    const std::uint32_t tag = tagOf(hash);
+    for (size_t s = slotOf(hash, mask);; s = (s + 1) & mask) {
         Slot& slot = m_slots[s];
         if (slot.attempt == kNoAttempt) {
-            slot = Slot{key, std::uint32_t(m_attempts.size())};
+            slot = Slot{tag, std::uint32_t(m_attempts.size())};
             m_attempts.emplace_back();
             m_attempts.back().key = key;
             return slot.attempt;
         }
-        if (slot.key == key)
+        if (slot.tag == tag && m_attempts[slot.attempt].key == key)
             return slot.attempt;
     }
 }
@@ -215,6 +103,7 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
     m_counts.torn += batch.torn;
     m_counts.newer += batch.newer;
     m_counts.invalid += batch.invalid;
+    m_counts.repeats += batch.repeats;
     const TextId origin = m_strings.intern(batch.origin.toStdString());
     std::int64_t& linesRead = m_linesRead[origin];
     if (batch.firstLine > 0)
@@ -232,96 +121,98 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
     for (size_t i = 1; i < batch.texts.size(); ++i)
         ids[i] = m_strings.intern(batch.texts[i]);
 
-    // An attempt's records come one after another from its machine: look it up once per run.
     // The lookup table is a few megabytes that the cache does not hold, so the places of the
-    // runs ahead are asked for early, the table first made big enough for every run.
-    std::vector<AttemptKey> runs;
-    for (const ParsedBatch::Item& item : batch.items)
-        if (runs.empty() || !(item.key == runs.back()))
-            runs.push_back(item.key);
-    makeRoomFor(m_attempts.size() + runs.size());
+    // stretches ahead are asked for early, the table first made big enough for every one.
+    makeRoomFor(m_attempts.size() + batch.runs.size());
     constexpr size_t kAhead = 16;
     auto fetchAhead = [&](size_t run) {
-        if (run < runs.size())
-            __builtin_prefetch(&m_slots[slotOf(runs[run], m_slots.size() - 1)]);
+        if (run < batch.runs.size())
+            __builtin_prefetch(
+                &m_slots[slotOf(hashOf(batch.runs[run].attempt.key), m_slots.size() - 1)]);
     };
     for (size_t r = 0; r < kAhead; ++r)
         fetchAhead(r);
-    size_t run = 0;
-    AttemptKey lastKey;
-    std::uint32_t last = UINT32_MAX;
-    for (const ParsedBatch::Item& item : batch.items) {
-        if (last == UINT32_MAX || !(item.key == lastKey)) {
-            fetchAhead(run++ + kAhead);
-            last = attemptIndex(item.key);
-            lastKey = item.key;
-        }
-        Attempt& attempt = m_attempts[last];
-        bool kept = false;
-        switch (item.kind) {
-        case RecordKind::Start: {
-            if (attempt.hasStart)
-                break;
-            Attempt& s = batch.starts[item.start];
-            attempt.hasStart = true;
-            attempt.start = item.time;
-            attempt.host = ids[s.host];
-            attempt.user = ids[s.user];
-            attempt.learner = ids[s.learner];
-            attempt.group = ids[s.group];
-            attempt.file = ids[s.file];
-            attempt.title = ids[s.title];
-            attempt.sha256 = ids[s.sha256];
-            attempt.keyDigits = std::move(s.keyDigits);
-            attempt.origin = origin;
-            attempt.count = s.count;
-            if (attempt.answers.empty())
-                attempt.answers = std::move(s.answers);
-            else
-                attempt.answers.reserve(s.count);
-            attempt.order = std::move(s.order);
-            ++m_known;
-            kept = true;
-            break;
-        }
-        case RecordKind::Answer: {
-            auto& answers = attempt.answers;
-            if (answers.empty() || answers.back().position < item.answer.position) {
-                answers.push_back(item.answer);
-                kept = true;
-                break;
+    for (size_t r = 0; r < batch.runs.size(); ++r) {
+        fetchAhead(r + kAhead);
+        ParsedBatch::Run& run = batch.runs[r];
+        const std::uint32_t number = attemptIndex(run.attempt.key);
+        Attempt& attempt = m_attempts[number];
+        std::uint32_t kept = 0;
+        if (attempt.records == 0) {
+            // Every attempt of the store has a record kept, but one just made for this stretch.
+            kept = run.attempt.records;
+            attempt = std::move(run.attempt);
+            for (TextId* id : {&attempt.host, &attempt.user, &attempt.learner, &attempt.group,
+                               &attempt.file, &attempt.title, &attempt.sha256})
+                *id = ids[*id];
+            if (attempt.hasStart) {
+                attempt.origin = origin;
+                ++m_known;
             }
-            const auto it =
-                std::lower_bound(answers.begin(), answers.end(), item.answer.position,
-                                 [](const StoredAnswer& a, int p) { return a.position < p; });
-            if (it != answers.end() && it->position == item.answer.position)
-                break;
-            answers.insert(it, item.answer);
-            kept = true;
-            break;
+        } else {
+            kept = mergeRun(attempt, run, batch, ids, origin);
         }
-        case RecordKind::Finish:
-            if (attempt.finished)
-                break;
-            attempt.finished = true;
-            attempt.finish = item.time;
-            attempt.finishCorrect = item.finishCorrect;
-            attempt.percent = item.percent;
-            attempt.grade = item.grade;
-            attempt.clockSeconds = item.clockSeconds;
-            kept = true;
-            break;
-        }
-        if (!kept) {
-            ++m_counts.repeats;
-            continue;
-        }
-        ++m_counts.records;
-        ++attempt.records;
-        attempt.lastUtc = std::max(attempt.lastUtc, item.time.utcSeconds);
-        if (touched && (touched->empty() || touched->back() != last))
-            touched->push_back(last);
+        m_counts.records += kept;
+        if (kept && touched && (touched->empty() || touched->back() != number))
+            touched->push_back(number);
     }
+}
+
+std::uint32_t JournalStore::mergeRun(Attempt& attempt, ParsedBatch::Run& run,
+                                     const ParsedBatch& batch, const std::vector<TextId>& ids,
+                                     TextId origin) {
+    Attempt& r = run.attempt;
+    std::uint32_t kept = 0;
+    auto keep = [&](std::int64_t utcSeconds) {
+        ++kept;
+        attempt.lastUtc = std::max(attempt.lastUtc, utcSeconds);
+    };
+    // What the store has already kept wins over the stretch, as the first of each record does.
+    if (r.hasStart && !attempt.hasStart) {
+        attempt.hasStart = true;
+        attempt.start = r.start;
+        attempt.host = ids[r.host];
+        attempt.user = ids[r.user];
+        attempt.learner = ids[r.learner];
+        attempt.group = ids[r.group];
+        attempt.file = ids[r.file];
+        attempt.title = ids[r.title];
+        attempt.sha256 = ids[r.sha256];
+        attempt.keyDigits = std::move(r.keyDigits);
+        attempt.origin = origin;
+        attempt.count = r.count;
+        attempt.order = std::move(r.order);
+        attempt.answers.reserve(r.count);
+        ++m_known;
+        keep(r.start.utcSeconds);
+    }
+    auto& answers = attempt.answers;
+    for (size_t i = 0; i < r.answers.size(); ++i) {
+        const StoredAnswer& answer = r.answers[i];
+        if (answers.empty() || answers.back().position < answer.position) {
+            answers.push_back(answer);
+        } else {
+            const auto it =
+                std::lower_bound(answers.begin(), answers.end(), answer.position,
+                                 [](const StoredAnswer& a, int p) { return a.position < p; });
+            if (it != answers.end() && it->position == answer.position)
+                continue;
+            answers.insert(it, answer);
+        }
+        keep(batch.answerTimes[run.firstAnswerTime + i]);
+    }
+    if (r.finished && !attempt.finished) {
+        attempt.finished = true;
+        attempt.finish = r.finish;
+        attempt.finishCorrect = r.finishCorrect;
+        attempt.percent = r.percent;
+        attempt.grade = r.grade;
+        attempt.clockSeconds = r.clockSeconds;
+        keep(r.finish.utcSeconds);
+    }
+    attempt.records += kept;
+    m_counts.repeats += r.records - kept;
+    return kept;
 }
 
 void JournalStore::warn(ReadWarning&& warning) {
@@ -337,6 +228,12 @@ void JournalStore::noteSkipped(const QString& origin, std::int64_t line, const Q
     warn(ReadWarning{origin, line, why});
 }
 
+void JournalStore::expectBytes(std::uint64_t bytes) {
+    // An attempt of ten questions takes about 2,300 bytes; a shorter test's attempts only make
+    // the store grow once or twice more.
+    makeRoomFor(m_attempts.size() + size_t(bytes / 2000));
+}
+
 void JournalStore::noteOtherFile(const QString& name) {
     ++m_counts.otherFiles;
     Q_UNUSED(name);
@@ -346,11 +243,13 @@ const Attempt* JournalStore::find(const AttemptKey& key) const {
     if (m_slots.empty())
         return nullptr;
     const size_t mask = m_slots.size() - 1;
-    for (size_t s = slotOf(key, mask);; s = (s + 1) & mask) {
+    const size_t hash = hashOf(key);
+    const std::uint32_t tag = tagOf(hash);
+    for (size_t s = slotOf(hash, mask);; s = (s + 1) & mask) {
         const Slot& slot = m_slots[s];
         if (slot.attempt == kNoAttempt)
             return nullptr;
-        if (slot.key == key)
+        if (slot.tag == tag && m_attempts[slot.attempt].key == key)
             return &m_attempts[slot.attempt];
     }
 }

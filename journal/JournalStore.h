@@ -5,6 +5,7 @@
 // lab's year of records fits in less memory than its files. It does not know where the lines
 // come from.
 
+#include "journal/LargePages.h"
 #include "journal/RecordLine.h"
 #include "journal/RecordTime.h"
 #include "journal/StringPool.h"
@@ -61,6 +62,8 @@ struct Attempt {
     const StoredAnswer* answerAt(int position) const;
 };
 
+using Attempts = std::vector<Attempt, LargePageAllocator<Attempt>>;
+
 // A problem with one line or file, for the status line and the command line's report.
 struct ReadWarning {
     QString origin;
@@ -70,29 +73,30 @@ struct ReadWarning {
     QString text() const;
 };
 
-// The records of one chunk of lines, read on any thread, to be added to the store in order.
+// The records of one chunk of lines, read on any thread, to be added to the store in order. An
+// attempt's records come one after another from its machine, so the chunk's records are already
+// gathered there into one partial attempt per stretch of records of the same attempt, each
+// repeat within the stretch dropped as the store would drop it: the store, which works on one
+// thread, then takes a stretch at once, and a new attempt (the common case) simply moves in.
 struct ParsedBatch {
-    struct Item {
-        RecordKind kind = RecordKind::Start;
-        AttemptKey key;
-        RecordTime time;
-        std::uint32_t start = 0; // a start: its place in starts
-        StoredAnswer answer;
-        std::uint16_t finishCorrect = 0;
-        std::uint8_t percent = 0, grade = 0;
-        std::uint32_t clockSeconds = 0;
+    struct Run {
+        // The stretch's records as an attempt: its texts are numbers into texts; records is the
+        // number of records kept, lastUtc the newest moment among them.
+        Attempt attempt;
+        // The moment of each kept answer, in the order of attempt.answers, from this place in
+        // answerTimes on; a stretch that meets an attempt the store has already seen needs them
+        // to weigh each answer on its own.
+        std::uint32_t firstAnswerTime = 0;
     };
     QString origin;
-    std::vector<Item> items;
+    std::vector<Run> runs;
+    std::vector<std::int64_t> answerTimes;
     std::vector<std::string> texts; // the batch's own texts; 0 is the empty text
-    // The attempts that the starts describe, made on the parsing thread with their lists
-    // already allocated, so that the store only moves them in; their texts are numbers into
-    // texts.
-    std::vector<Attempt> starts;
     // Line numbers in warnings count from the chunk's start; firstLine 0 continues the origin's
     // previous chunk, which the store keeps count of.
     std::int64_t firstLine = 0;
     std::uint64_t lines = 0, torn = 0, newer = 0, invalid = 0;
+    std::uint64_t repeats = 0; // dropped within a stretch
     std::vector<ReadWarning> warnings;
 };
 
@@ -119,9 +123,11 @@ public:
     void add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched = nullptr);
     void noteSkipped(const QString& origin, std::int64_t line, const QString& why);
     void noteOtherFile(const QString& name);
+    // Makes room for the attempts that about this many bytes of lines will bring.
+    void expectBytes(std::uint64_t bytes);
 
     // Every attempt that any record named, those without a start too (attempts()[i].hasStart).
-    const std::vector<Attempt>& attempts() const { return m_attempts; }
+    const Attempts& attempts() const { return m_attempts; }
     const Attempt* find(const AttemptKey& key) const;
     const StringPool& strings() const { return m_strings; }
     const QString& text(TextId id) const { return m_strings.text(id); }
@@ -141,17 +147,22 @@ public:
 private:
     std::uint32_t attemptIndex(const AttemptKey& key);
     void makeRoomFor(size_t attempts);
+    // A stretch of records of an attempt the store already knows, weighed record by record.
+    std::uint32_t mergeRun(Attempt& attempt, ParsedBatch::Run& run, const ParsedBatch& batch,
+                           const std::vector<TextId>& ids, TextId origin);
     void warn(ReadWarning&& warning);
 
     StringPool m_strings;
-    std::vector<Attempt> m_attempts;
-    // Open addressing, twice as many places as attempts, each with its attempt's key: a lookup
-    // probes one array, where a node map would chase a pointer and then read the attempt.
+    Attempts m_attempts;
+    // Open addressing, twice as many places as attempts, each with its attempt's number and a
+    // part of its key's hash: the places of a lab's year fit in the processor's cache, so a
+    // lookup costs no trip to memory unless the tag matches, and a new attempt (the most
+    // common lookup while a journal is opened) none at all.
     struct Slot {
-        AttemptKey key;
+        std::uint32_t tag = 0;
         std::uint32_t attempt = UINT32_MAX; // UINT32_MAX: empty
     };
-    std::vector<Slot> m_slots;
+    std::vector<Slot, LargePageAllocator<Slot>> m_slots;
     ReadCounts m_counts;
     std::uint64_t m_known = 0;
     std::vector<ReadWarning> m_warnings;

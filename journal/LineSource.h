@@ -41,6 +41,9 @@ public:
     virtual void skipped(const QString& origin, std::int64_t line, const QString& why) = 0;
     // A file in the source that is not part of the journal, counted and otherwise ignored.
     virtual void otherFile(const QString& name) = 0;
+    // About how many bytes of lines are coming, told before them when the source knows it, so
+    // that the store can make room once instead of growing record by record.
+    virtual void expectBytes(std::uint64_t bytes) { (void)bytes; }
 };
 
 // Whether a line at the very end, without its line end, is handed on: a program that reads the

@@ -202,6 +202,62 @@ private slots:
         QVERIFY(store.summary().contains(QStringLiteral("записей неизвестных попыток: 1")));
     }
 
+    void storeIsTheSameWhereverTheLinesAreCut() {
+        // One attempt's records, out of order and with repeats (one of them later than every
+        // record kept, which must not count as the attempt's newest moment), read as one chunk
+        // and as two cut after each line: the second part meets an attempt already kept.
+        AnswerRecord late = answer(2);
+        late.time = QStringLiteral("2026-03-05T11:00:00+03:00");
+        AnswerRecord chosenOther = answer(1);
+        chosenOther.chosen = 4;
+        const std::vector<Record> records{answer(2), start(),  answer(1), late,       finish(),
+                                          start(),   finish(), answer(3), chosenOther};
+        std::vector<std::string> lineTexts;
+        for (const Record& r : records)
+            lineTexts.push_back(toJsonLine(r).toStdString() + '\n');
+        auto read = [&](size_t cut) {
+            auto part = [&](size_t from, size_t to) {
+                std::string text;
+                for (size_t i = from; i < to; ++i)
+                    text += lineTexts[i];
+                return text;
+            };
+            JournalStore store;
+            const std::string first = part(0, cut), second = part(cut, lineTexts.size());
+            store.add(parseChunk(QStringLiteral("pc01-ivanov.jsonl"), 1, first, first.size()));
+            store.add(parseChunk(QStringLiteral("pc01-ivanov.jsonl"), 0, second, second.size()));
+            return store;
+        };
+        const JournalStore whole = read(lineTexts.size());
+        const Attempt* w = whole.find(attemptKey(kAttempt.toStdString()));
+        QVERIFY(w && w->hasStart && w->finished);
+        QCOMPARE(w->answers.size(), size_t(3));
+        QCOMPARE(w->answers[0].chosen, 2);
+        QCOMPARE(w->records, 5u);
+        QCOMPARE(whole.counts().repeats, 4u);
+        for (size_t cut = 1; cut < lineTexts.size(); ++cut) {
+            const JournalStore store = read(cut);
+            const Attempt* a = store.find(attemptKey(kAttempt.toStdString()));
+            QVERIFY2(a, qPrintable(QString::number(cut)));
+            QCOMPARE(a->records, w->records);
+            QCOMPARE(a->lastUtc, w->lastUtc);
+            QCOMPARE(a->start, w->start);
+            QCOMPARE(a->finish, w->finish);
+            QCOMPARE(a->order, w->order);
+            QCOMPARE(a->keyDigits, w->keyDigits);
+            QCOMPARE(store.text(a->learner), whole.text(w->learner));
+            QCOMPARE(store.text(a->origin), QStringLiteral("pc01-ivanov.jsonl"));
+            QCOMPARE(a->answers.size(), w->answers.size());
+            for (size_t i = 0; i < a->answers.size(); ++i) {
+                QCOMPARE(a->answers[i].position, w->answers[i].position);
+                QCOMPARE(a->answers[i].chosen, w->answers[i].chosen);
+            }
+            QCOMPARE(store.counts().repeats, whole.counts().repeats);
+            QCOMPARE(store.counts().records, whole.counts().records);
+            QCOMPARE(store.knownAttempts(), 1u);
+        }
+    }
+
     void folderIsReadWhereItLeftOff() {
         QTemporaryDir dir;
         const QString folder = dir.path();
@@ -316,9 +372,18 @@ private slots:
         QCOMPARE(many.warnings()[0].text(),
                  QStringLiteral("pc1-u.jsonl, строка %1: строка оборвана или испорчена, пропущена")
                      .arg(lines));
+        // Attempts cut by a chunk's end are joined whole, whichever thread read each part.
+        QCOMPARE(many.attempts().size(), one.attempts().size());
         for (size_t i = 0; i < one.attempts().size(); ++i) {
-            QCOMPARE(many.attempts()[i].key, one.attempts()[i].key);
-            QCOMPARE(many.attempts()[i].answeredRight(), one.attempts()[i].answeredRight());
+            const Attempt &m = many.attempts()[i], &o = one.attempts()[i];
+            QCOMPARE(m.key, o.key);
+            QCOMPARE(m.answeredRight(), o.answeredRight());
+            QCOMPARE(m.answers.size(), o.answers.size());
+            QCOMPARE(m.records, o.records);
+            QCOMPARE(m.lastUtc, o.lastUtc);
+            QCOMPARE(m.finished, o.finished);
+            QCOMPARE(many.text(m.learner), one.text(o.learner));
+            QCOMPARE(m.order, o.order);
         }
     }
 };
