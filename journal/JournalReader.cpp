@@ -79,8 +79,9 @@ private:
         auto task = std::make_shared<std::packaged_task<void()>>(std::move(step));
         m_steps.push_back(task->get_future());
         m_filler->run([task] { (*task)(); });
-        // Bounded: the bytes in flight stay a few chunks per thread.
-        while (m_steps.size() > size_t(m_threads) + 1)
+        // Bounded: the bytes in flight stay a few chunks per thread; two each, so that a thread
+        // whose chunk took long holds up none of the others.
+        while (m_steps.size() > 2 * size_t(m_threads) + 2)
             takeOldest();
     }
     void takeOldest() {
@@ -102,7 +103,7 @@ bool readJournal(LineSource& source, JournalStore& store, const ReadOptions& opt
                  QString& error, std::vector<std::uint32_t>* touched) {
     int threads = options.threads;
     if (threads <= 0)
-        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 16);
+        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
     StoreSink sink(store, threads, touched);
     const bool ok = source.readNew(sink, options.unfinished, error);
     sink.finish();

@@ -13,7 +13,8 @@ namespace journal {
 
 struct ReadOptions {
     UnfinishedLines unfinished = UnfinishedLines::Wait;
-    // 0: as many as the machine has, at most sixteen; 1: all on the calling thread.
+    // 0: as many as the machine has, at most eight (more would wait on the memory rather than
+    // parse); 1: all on the calling thread.
     int threads = 0;
 };
 

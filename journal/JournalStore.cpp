@@ -63,7 +63,7 @@ void JournalStore::makeRoomFor(size_t attempts) {
     if (places == m_slots.size())
         return;
     {
-        std::vector<Slot, LargePageAllocator<Slot>> table(places);
+        std::vector<Slot> table(places);
         const size_t mask = table.size() - 1;
         for (const Slot& slot : m_slots) {
             if (slot.attempt == kNoAttempt)

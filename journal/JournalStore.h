@@ -5,7 +5,6 @@
 // lab's year of records fits in less memory than its files. It does not know where the lines
 // come from.
 
-#include "journal/LargePages.h"
 #include "journal/RecordLine.h"
 #include "journal/RecordTime.h"
 #include "journal/StringPool.h"
@@ -62,7 +61,7 @@ struct Attempt {
     const StoredAnswer* answerAt(int position) const;
 };
 
-using Attempts = std::vector<Attempt, LargePageAllocator<Attempt>>;
+using Attempts = std::vector<Attempt>;
 
 // A problem with one line or file, for the status line and the command line's report.
 struct ReadWarning {
@@ -162,7 +161,7 @@ private:
         std::uint32_t tag = 0;
         std::uint32_t attempt = UINT32_MAX; // UINT32_MAX: empty
     };
-    std::vector<Slot, LargePageAllocator<Slot>> m_slots;
+    std::vector<Slot> m_slots;
     ReadCounts m_counts;
     std::uint64_t m_known = 0;
     std::vector<ReadWarning> m_warnings;
