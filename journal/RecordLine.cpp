@@ -99,14 +99,18 @@ struct HexDigits {
 };
 constexpr HexDigits kHex;
 
+// Sixteen hex digits, in two independent halves so that the processor works on both at once.
 bool hexValue(std::string_view hex, std::uint64_t& value) {
-    value = 0;
+    std::uint64_t high = 0, low = 0;
     unsigned bad = 0;
-    for (const char c : hex) {
-        const std::uint8_t digit = kHex.value[static_cast<unsigned char>(c)];
-        bad |= digit & 16;
-        value = value << 4 | (digit & 15);
+    for (size_t i = 0; i < 8; ++i) {
+        const std::uint8_t a = kHex.value[static_cast<unsigned char>(hex[i])];
+        const std::uint8_t b = kHex.value[static_cast<unsigned char>(hex[8 + i])];
+        bad |= (a | b) & 16;
+        high = high << 4 | (a & 15);
+        low = low << 4 | (b & 15);
     }
+    value = high << 32 | low;
     return bad == 0;
 }
 

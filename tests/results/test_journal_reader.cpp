@@ -136,6 +136,42 @@ private slots:
         QTest::newRow("finish: bad clock")
             << QByteArray(toJsonLine(finish())).replace("00:04:30", "4:30") << invalid;
     }
+    void attemptKeys_data() {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<bool>("good");
+        QTest::addColumn<quint64>("high");
+        QTest::addColumn<quint64>("low");
+        QTest::newRow("lower") << QStringLiteral("0123456789abcdef0123456789abcdef") << true
+                               << quint64(0x0123456789abcdefull) << quint64(0x0123456789abcdefull);
+        QTest::newRow("upper") << QStringLiteral("FEDCBA9876543210A0B1C2D3E4F5a6b7") << true
+                               << quint64(0xfedcba9876543210ull) << quint64(0xa0b1c2d3e4f5a6b7ull);
+        // Each byte next to the digits' and the letters' ranges, at every place.
+        const QString good(32, u'7');
+        for (const QChar c : QStringLiteral("/:@G`g \x7f"))
+            for (int at = 0; at < 32; ++at) {
+                QString hex = good;
+                hex[at] = c;
+                QTest::addRow("%c at %d", char(c.unicode()), at)
+                    << hex << false << quint64(0) << quint64(0);
+            }
+        // Thirty-two bytes, the last two of them a letter of two.
+        QTest::newRow("not ASCII") << QString(30, u'a') + u'ё' << false << quint64(0) << quint64(0);
+        QTest::newRow("short") << QString(31, u'a') << false << quint64(0) << quint64(0);
+    }
+    void attemptKeys() {
+        QFETCH(QString, hex);
+        QFETCH(bool, good);
+        const std::string bytes = hex.toStdString();
+        AttemptKey key;
+        QCOMPARE(parseAttemptKey(bytes, key), good);
+        QFETCH(quint64, high);
+        QFETCH(quint64, low);
+        if (good) {
+            QCOMPARE(quint64(key.high), high);
+            QCOMPARE(quint64(key.low), low);
+        }
+    }
+
     void lineVerdicts() {
         QFETCH(QByteArray, line);
         QFETCH(int, verdict);
