@@ -208,6 +208,7 @@ bool parseAttemptKey(std::string_view hex, AttemptKey& key) {
 struct RecordLineParser::Impl {
     simdjson::ondemand::parser parser{kMaxRecordLine};
     std::string copy;
+    RecordDayMemo day;
 };
 
 size_t parserPadding() {
@@ -402,7 +403,7 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
     }
     if ((seen & needed) != needed)
         return LineVerdict::Invalid;
-    const auto time = parseRecordTime(fields.timeText);
+    const auto time = parseRecordTime(fields.timeText, m_impl->day);
     if (!time)
         return LineVerdict::Invalid;
     fields.time = *time;

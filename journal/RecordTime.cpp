@@ -51,15 +51,29 @@ void civilFromDays(std::int64_t days, int& year, int& month, int& day) {
 }
 
 std::optional<RecordTime> parseRecordTime(std::string_view text) {
-    int year, month, day, hour, minute, second;
-    if (!digits(text, 0, 4, year) || text.size() < 19 || text[4] != '-' ||
-        !digits(text, 5, 2, month) || text[7] != '-' || !digits(text, 8, 2, day) ||
-        (text[10] != 'T' && text[10] != 't' && text[10] != ' ') || !digits(text, 11, 2, hour) ||
+    RecordDayMemo memo;
+    return parseRecordTime(text, memo);
+}
+
+std::optional<RecordTime> parseRecordTime(std::string_view text, RecordDayMemo& memo) {
+    if (text.size() < 19)
+        return std::nullopt;
+    // The date of one machine's records changes once a day: it is read when it does.
+    if (!memo.days || text.compare(0, 10, std::string_view(memo.date, 10)) != 0) {
+        int year, month, day;
+        if (!digits(text, 0, 4, year) || text[4] != '-' || !digits(text, 5, 2, month) ||
+            text[7] != '-' || !digits(text, 8, 2, day) || month < 1 || month > 12 || day < 1 ||
+            day > daysInMonth(year, month))
+            return std::nullopt;
+        text.copy(memo.date, 10);
+        memo.days = daysFromCivil(year, month, day);
+    }
+    int hour, minute, second;
+    if ((text[10] != 'T' && text[10] != 't' && text[10] != ' ') || !digits(text, 11, 2, hour) ||
         text[13] != ':' || !digits(text, 14, 2, minute) || text[16] != ':' ||
         !digits(text, 17, 2, second))
         return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
-        minute > 59 || second > 60)
+    if (hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
     size_t at = 19;
     if (at < text.size() && text[at] == '.') {
@@ -81,8 +95,8 @@ std::optional<RecordTime> parseRecordTime(std::string_view text) {
         offset = (offsetHours * 60 + offsetMinutes) * (text[at] == '-' ? -1 : 1);
     }
     // A leap second is shown as the last second of its minute.
-    const std::int64_t local = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 +
-                               (second == 60 ? 59 : second);
+    const std::int64_t local =
+        *memo.days * 86400 + hour * 3600 + minute * 60 + (second == 60 ? 59 : second);
     return RecordTime{local - std::int64_t(offset) * 60, offset};
 }
 

@@ -23,6 +23,12 @@ struct RecordTime {
 // "2026-03-05T09:15:30+03:00", with "Z" or "z" for UTC, an optional fraction of a second, and
 // "t" or a space in the middle; nothing else. A date that does not exist is refused.
 std::optional<RecordTime> parseRecordTime(std::string_view text);
+// The last date read, so that a reader of many records reads each date once.
+struct RecordDayMemo {
+    char date[10] = {};
+    std::optional<std::int64_t> days;
+};
+std::optional<RecordTime> parseRecordTime(std::string_view text, RecordDayMemo& memo);
 
 // The wall clock of a moment in its own offset: "YYYY-MM-DD" and "HH:MM:SS".
 QString localDate(const RecordTime& time);

@@ -207,6 +207,30 @@ private slots:
         QCOMPARE(localClock(*time), clock);
     }
 
+    void recordTimesThroughOneMemo() {
+        // One reader's times in a row: a date read once stands for the times after it, a bad
+        // one never does, and each time still agrees with a fresh reading of it.
+        const QStringList texts{
+            QStringLiteral("2026-03-05T01:15:30+03:00"), QStringLiteral("2026-03-05T23:59:60Z"),
+            QStringLiteral("2026-02-30T10:00:00Z"),      QStringLiteral("2026-03-05T24:00:00Z"),
+            QStringLiteral("2026-03-05 10:00:00-01:30"), QStringLiteral("2026-03-0"),
+            QStringLiteral("2026-03-05T10:00"),          QStringLiteral("2024-02-29T00:00:00Z"),
+            QStringLiteral("2024-02-29X00:00:00Z"),      QStringLiteral("2025-02-29T00:00:00Z"),
+            QStringLiteral("2026-03-05T10:00:00+03:00")};
+        RecordDayMemo memo;
+        for (const QString& text : texts) {
+            const std::string bytes = text.toStdString();
+            const auto fresh = parseRecordTime(bytes);
+            const auto remembered = parseRecordTime(bytes, memo);
+            QCOMPARE(bool(remembered), bool(fresh));
+            if (fresh)
+                QCOMPARE(*remembered, *fresh);
+        }
+        QVERIFY(!parseRecordTime("2026-02-30T10:00:00Z"));
+        QVERIFY(!parseRecordTime("2025-02-29T00:00:00Z"));
+        QCOMPARE(parseRecordTime("2026-03-05T10:00:00+03:00")->utcSeconds, 1772694000);
+    }
+
     void storeAssemblesAttemptsAndDropsRepeats() {
         const QString other = QString(32, u'b');
         // Records of one attempt out of order and repeated, an answer whose attempt never
