@@ -137,6 +137,8 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
         ParsedBatch::Run& run = batch.runs[r];
         const std::uint32_t number = attemptIndex(run.attempt.key);
         Attempt& attempt = m_attempts[number];
+        // The records of attempts whose start has not come, kept count of as they change.
+        const std::uint64_t unknownBefore = attempt.hasStart ? 0 : attempt.records;
         std::uint32_t kept = 0;
         if (attempt.records == 0) {
             // Every attempt of the store has a record kept, but one just made for this stretch.
@@ -152,6 +154,7 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
         } else {
             kept = mergeRun(attempt, run, batch, ids, origin);
         }
+        m_unknownRecords += (attempt.hasStart ? 0 : attempt.records) - unknownBefore;
         m_counts.records += kept;
         if (kept && touched && (touched->empty() || touched->back() != number))
             touched->push_back(number);
@@ -252,14 +255,6 @@ const Attempt* JournalStore::find(const AttemptKey& key) const {
         if (slot.tag == tag && m_attempts[slot.attempt].key == key)
             return &m_attempts[slot.attempt];
     }
-}
-
-std::uint64_t JournalStore::unknownAttemptRecords() const {
-    std::uint64_t records = 0;
-    for (const Attempt& attempt : m_attempts)
-        if (!attempt.hasStart)
-            records += attempt.records;
-    return records;
 }
 
 QString JournalStore::summary() const {

@@ -133,7 +133,7 @@ public:
 
     const ReadCounts& counts() const { return m_counts; }
     // Records of attempts whose start never came.
-    std::uint64_t unknownAttemptRecords() const;
+    std::uint64_t unknownAttemptRecords() const { return m_unknownRecords; }
     std::uint64_t knownAttempts() const { return m_known; }
     // The first warnings (a folder of broken files could give millions), and how many in all.
     const std::vector<ReadWarning>& warnings() const { return m_warnings; }
@@ -164,6 +164,7 @@ private:
     std::vector<Slot> m_slots;
     ReadCounts m_counts;
     std::uint64_t m_known = 0;
+    std::uint64_t m_unknownRecords = 0;
     std::vector<ReadWarning> m_warnings;
     std::uint64_t m_warningCount = 0;
     std::unordered_map<TextId, std::int64_t> m_linesRead; // by origin

@@ -315,6 +315,8 @@ private slots:
             QCOMPARE(store.counts().repeats, whole.counts().repeats);
             QCOMPARE(store.counts().records, whole.counts().records);
             QCOMPARE(store.knownAttempts(), 1u);
+            // The first part's answer had no start yet; the second part brings it.
+            QCOMPARE(store.unknownAttemptRecords(), 0u);
         }
     }
 
