@@ -30,8 +30,10 @@ public:
     bool readNew(LineSink& sink, UnfinishedLines unfinished, QString& error) override;
     void watch() override;
 
-    // The bytes read at a time; a chunk holds this much and the line that runs past it.
-    static constexpr size_t kChunkBytes = 2 * 1024 * 1024;
+    // The bytes read at a time; a chunk holds this much and the line that runs past it. Small
+    // enough to stay in a core's own cache from its reading to its parsing, large enough that
+    // each chunk's texts are added to the store for many records at once.
+    static constexpr size_t kChunkBytes = 512 * 1024;
 
 private:
     struct FileState {
