@@ -1,5 +1,7 @@
 #include "results/core/AttemptsModel.h"
 
+#include "results/core/MomentOrder.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -131,14 +133,14 @@ void AttemptsModel::sortRows() {
     if (m_sortColumn == Start) {
         // The order a journal opens in: sorted on the moments alone, one array in the cache.
         const auto& attempts = m_journal.store().attempts();
-        std::vector<std::pair<std::int64_t, std::uint32_t>> keys;
+        std::vector<MomentItem> keys;
         keys.reserve(m_rows.size());
         for (const std::uint32_t row : m_rows)
             keys.emplace_back(attempts[row].start.utcSeconds, row);
-        if (m_sortOrder == Qt::AscendingOrder)
-            std::sort(keys.begin(), keys.end());
-        else
-            std::sort(keys.begin(), keys.end(), std::greater<>());
+        sortByMoment(keys);
+        // Newest first is the same order backwards, ties included.
+        if (m_sortOrder != Qt::AscendingOrder)
+            std::reverse(keys.begin(), keys.end());
         for (size_t i = 0; i < keys.size(); ++i)
             m_rows[i] = keys[i].second;
     } else {
