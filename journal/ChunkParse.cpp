@@ -14,9 +14,12 @@ namespace {
 // pool once per chunk, not once per record.
 class BatchTexts {
 public:
-    explicit BatchTexts(std::vector<std::string>& texts)
-        : m_texts(texts) {
+    // The hashes are made here, on the parsing thread, for the store's pool.
+    BatchTexts(std::vector<std::string>& texts, std::vector<size_t>& hashes)
+        : m_texts(texts)
+        , m_hashes(hashes) {
         m_texts.emplace_back();
+        m_hashes.push_back(StringPool::hashOf({}));
     }
     std::uint32_t intern(std::string_view text) {
         if (text.empty())
@@ -25,6 +28,7 @@ public:
             return it->second;
         const auto id = std::uint32_t(m_texts.size());
         m_texts.emplace_back(text);
+        m_hashes.push_back(StringPool::hashOf(text));
         m_ids.emplace(m_texts.back(), id);
         return id;
     }
@@ -35,6 +39,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::vector<std::string>& m_texts;
+    std::vector<size_t>& m_hashes;
     std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> m_ids;
 };
 
@@ -63,7 +68,7 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
     ParsedBatch batch;
     batch.origin = origin;
     batch.firstLine = firstLine;
-    BatchTexts texts(batch.texts);
+    BatchTexts texts(batch.texts, batch.textHashes);
     // An attempt of ten questions is a dozen lines of about 180 bytes.
     batch.runs.reserve(text.size() / 1500 + 1);
     batch.answerTimes.reserve(text.size() / 180 + 1);

@@ -36,7 +36,7 @@ public:
             auto batch = std::make_shared<ParsedBatch>(parsed->get());
             m_store.add(std::move(*batch), m_touched);
             // What is left of the batch is freed by a parsing thread, not the store's.
-            workers.run([freed = std::move(batch)] {});
+            workers.runLater([freed = std::move(batch)] {});
         });
     }
     void skipped(const QString& origin, std::int64_t line, const QString& why) override {

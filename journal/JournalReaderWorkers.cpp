@@ -25,6 +25,11 @@ void JournalReaderWorkers::run(std::function<void()> job) {
     m_wake.notify_one();
 }
 
+void JournalReaderWorkers::runLater(std::function<void()> job) {
+    std::lock_guard guard(m_lock);
+    m_jobs.push_back(std::move(job));
+}
+
 void JournalReaderWorkers::work() {
     for (;;) {
         std::function<void()> job;

@@ -21,6 +21,9 @@ public:
 
     // Runs job on one of the threads, in the order given.
     void run(std::function<void()> job);
+    // The same, but no thread is woken for it: it is done by the next thread that takes a job,
+    // at the latest when the threads stop. For work that may wait, such as freeing memory.
+    void runLater(std::function<void()> job);
 
 private:
     void work();

@@ -79,7 +79,8 @@ void JournalStore::makeRoomFor(size_t attempts) {
     m_attempts.reserve(places / 2);
 }
 
-std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
+std::uint32_t JournalStore::attemptIndex(Attempt&& made, bool& isNew) {
+    const AttemptKey key = made.key;
     if (m_slots.size() < 2 * (m_attempts.size() + 1))
         makeRoomFor(m_attempts.size() + 1);
     const size_t mask = m_slots.size() - 1;
@@ -89,12 +90,14 @@ std::uint32_t JournalStore::attemptIndex(const AttemptKey& key) {
         Slot& slot = m_slots[s];
         if (slot.attempt == kNoAttempt) {
             slot = Slot{tag, std::uint32_t(m_attempts.size())};
-            m_attempts.emplace_back();
-            m_attempts.back().key = key;
+            m_attempts.push_back(std::move(made));
+            isNew = true;
             return slot.attempt;
         }
-        if (slot.tag == tag && m_attempts[slot.attempt].key == key)
+        if (slot.tag == tag && m_attempts[slot.attempt].key == key) {
+            isNew = false;
             return slot.attempt;
+        }
     }
 }
 
@@ -119,7 +122,8 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
 
     std::vector<TextId> ids(batch.texts.size());
     for (size_t i = 1; i < batch.texts.size(); ++i)
-        ids[i] = m_strings.intern(batch.texts[i]);
+        ids[i] = i < batch.textHashes.size() ? m_strings.intern(batch.texts[i], batch.textHashes[i])
+                                             : m_strings.intern(batch.texts[i]);
 
     // The lookup table is a few megabytes that the cache does not hold, so the places of the
     // stretches ahead are asked for early, the table first made big enough for every one.
@@ -135,26 +139,29 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
     for (size_t r = 0; r < batch.runs.size(); ++r) {
         fetchAhead(r + kAhead);
         ParsedBatch::Run& run = batch.runs[r];
-        const std::uint32_t number = attemptIndex(run.attempt.key);
+        // A new attempt, the common case, is the stretch itself, moved in; one the store knows
+        // takes the stretch's records one by one. The stretch is left as it was then.
+        bool isNew = false;
+        const std::uint32_t number = attemptIndex(std::move(run.attempt), isNew);
         Attempt& attempt = m_attempts[number];
-        // The records of attempts whose start has not come, kept count of as they change.
-        const std::uint64_t unknownBefore = attempt.hasStart ? 0 : attempt.records;
         std::uint32_t kept = 0;
-        if (attempt.records == 0) {
-            // Every attempt of the store has a record kept, but one just made for this stretch.
-            kept = run.attempt.records;
-            attempt = std::move(run.attempt);
+        if (isNew) {
+            kept = attempt.records;
             for (TextId* id : {&attempt.host, &attempt.user, &attempt.learner, &attempt.group,
                                &attempt.file, &attempt.title, &attempt.sha256})
                 *id = ids[*id];
             if (attempt.hasStart) {
                 attempt.origin = origin;
                 ++m_known;
+            } else {
+                m_unknownRecords += kept;
             }
         } else {
+            // The records of attempts whose start has not come, kept count of as they change.
+            const std::uint64_t unknownBefore = attempt.hasStart ? 0 : attempt.records;
             kept = mergeRun(attempt, run, batch, ids, origin);
+            m_unknownRecords += (attempt.hasStart ? 0 : attempt.records) - unknownBefore;
         }
-        m_unknownRecords += (attempt.hasStart ? 0 : attempt.records) - unknownBefore;
         m_counts.records += kept;
         if (kept && touched && (touched->empty() || touched->back() != number))
             touched->push_back(number);

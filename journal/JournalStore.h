@@ -91,6 +91,7 @@ struct ParsedBatch {
     std::vector<Run> runs;
     std::vector<std::int64_t> answerTimes;
     std::vector<std::string> texts; // the batch's own texts; 0 is the empty text
+    std::vector<size_t> textHashes; // StringPool::hashOf() of each, made where the batch is
     // Line numbers in warnings count from the chunk's start; firstLine 0 continues the origin's
     // previous chunk, which the store keeps count of.
     std::int64_t firstLine = 0;
@@ -144,7 +145,8 @@ public:
     static constexpr size_t kKeptWarnings = 200;
 
 private:
-    std::uint32_t attemptIndex(const AttemptKey& key);
+    // The number of the attempt with made's key; made itself, moved in, when there is none yet.
+    std::uint32_t attemptIndex(Attempt&& made, bool& isNew);
     void makeRoomFor(size_t attempts);
     // A stretch of records of an attempt the store already knows, weighed record by record.
     std::uint32_t mergeRun(Attempt& attempt, ParsedBatch::Run& run, const ParsedBatch& batch,

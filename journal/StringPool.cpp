@@ -7,7 +7,11 @@ StringPool::StringPool() {
 }
 
 TextId StringPool::intern(std::string_view utf8) {
-    if (const auto it = m_ids.find(utf8); it != m_ids.end())
+    return intern(utf8, hashOf(utf8));
+}
+
+TextId StringPool::intern(std::string_view utf8, size_t hash) {
+    if (const auto it = m_ids.find(Hashed{utf8, hash}); it != m_ids.end())
         return it->second;
     const auto id = TextId(m_texts.size());
     m_ids.emplace(std::string(utf8), id);
