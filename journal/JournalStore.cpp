@@ -240,8 +240,9 @@ void JournalStore::noteSkipped(const QString& origin, std::int64_t line, const Q
 
 void JournalStore::expectBytes(std::uint64_t bytes) {
     // An attempt of ten questions takes about 2,300 bytes; a shorter test's attempts only make
-    // the store grow once or twice more.
-    makeRoomFor(m_attempts.size() + size_t(bytes / 2000));
+    // the store grow once or twice more. A file of something else, however big, only makes it
+    // ready for a million attempts: what it holds is found as it is read.
+    makeRoomFor(m_attempts.size() + size_t(std::min<std::uint64_t>(bytes / 2000, 1u << 20)));
 }
 
 void JournalStore::noteOtherFile(const QString& name) {
