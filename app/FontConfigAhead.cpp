@@ -6,6 +6,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -28,18 +29,20 @@ FcFontSet* filesOf(FcConfig* config, const char* family) {
 }
 
 // Adds the font's files once more, as application fonts that also carry the design name; the
-// rule that adds the name applies only to fonts read from now on, which are these.
-void addSecondName(FcConfig* config, const SecondName& name) {
+// rule that adds the name applies only to fonts read from now on, which are these. True when
+// every file of the font carries the name now.
+bool addSecondName(FcConfig* config, const SecondName& name) {
     const std::string designName = name.designName.toStdString();
     FcFontSet* installed = filesOf(config, designName.c_str());
     const bool designFontThere = installed && installed->nfont > 0;
     if (installed)
         FcFontSetDestroy(installed);
     if (designFontThere)
-        return;
+        return false;
     FcFontSet* files = filesOf(config, name.font);
     if (!files)
-        return;
+        return false;
+    bool added = false;
     const std::string rule = std::string("<fontconfig><match target=\"scan\"><test name=\"family\">"
                                          "<string>") +
                              name.font +
@@ -47,22 +50,27 @@ void addSecondName(FcConfig* config, const SecondName& name) {
                              designName + "</string></edit></match></fontconfig>";
     if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()),
                                        FcFalse)) {
+        added = files->nfont > 0;
         for (int i = 0; i < files->nfont; ++i) {
             FcChar8* file = nullptr;
-            if (FcPatternGetString(files->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            const bool fileAdded =
+                FcPatternGetString(files->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
                 FcConfigAppFontAddFile(config, file);
+            added = added && fileAdded;
         }
     }
     FcFontSetDestroy(files);
+    return added;
 }
 
-FcConfig* readConfig() {
+FcConfig* readConfig(QStringList& secondNames) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
         return nullptr;
     for (const SecondName& name : {SecondName{"Liberation Mono", controls::kCourierNew},
                                    SecondName{"Liberation Sans", controls::kMsSansSerif}})
-        addSecondName(config, name);
+        if (addSecondName(config, name))
+            secondNames.append(name.designName);
     return config;
 }
 
@@ -72,7 +80,7 @@ FontConfigAhead::FontConfigAhead() {
     try {
         // The configuration is built apart from fontconfig's current one, which nothing else can
         // see or change meanwhile; wait() makes it current.
-        m_reader = std::thread([this] { m_config = readConfig(); });
+        m_reader = std::thread([this] { m_config = readConfig(m_secondNames); });
     } catch (const std::system_error&) {
         // No thread to spare: the toolkit reads the configuration itself, as without this.
     }
@@ -82,14 +90,15 @@ FontConfigAhead::~FontConfigAhead() {
     wait();
 }
 
-void FontConfigAhead::wait() {
+QStringList FontConfigAhead::wait() {
     if (m_reader.joinable())
         m_reader.join();
     if (!m_config)
-        return;
+        return {};
     // Current from now on (fontconfig holds its own reference); a configuration that another
     // reader made current meanwhile is replaced before the toolkit's first font.
     FcConfigSetCurrent(m_config);
     FcConfigDestroy(m_config);
     m_config = nullptr;
+    return std::exchange(m_secondNames, {});
 }
