@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,9 +29,19 @@ FcFontSet* filesOf(FcConfig* config, const char* family) {
     return files;
 }
 
-// Adds the font's files once more, as application fonts that also carry the design name; the
-// rule that adds the name applies only to fonts read from now on, which are these. True when
-// every file of the font carries the name now.
+// True when font carries family among its family names.
+bool hasFamily(FcPattern* font, const char* family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0)
+            return true;
+    return false;
+}
+
+// Adds a copy of each face of the font that carries the design name after its own, as a scan
+// of the font's files under a rule that appends the name would make them, but without reading
+// the files again: the copies are taken from the configuration's own list, after every font of
+// it, where fonts added to the configuration go. True when every face carries the name now.
 bool addSecondName(FcConfig* config, const SecondName& name) {
     const std::string designName = name.designName.toStdString();
     FcFontSet* installed = filesOf(config, designName.c_str());
@@ -39,27 +50,28 @@ bool addSecondName(FcConfig* config, const SecondName& name) {
         FcFontSetDestroy(installed);
     if (designFontThere)
         return false;
-    FcFontSet* files = filesOf(config, name.font);
-    if (!files)
+    FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    if (!fonts)
         return false;
-    bool added = false;
-    const std::string rule = std::string("<fontconfig><match target=\"scan\"><test name=\"family\">"
-                                         "<string>") +
-                             name.font +
-                             "</string></test><edit name=\"family\" mode=\"append\"><string>" +
-                             designName + "</string></edit></match></fontconfig>";
-    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()),
-                                       FcFalse)) {
-        added = files->nfont > 0;
-        for (int i = 0; i < files->nfont; ++i) {
-            FcChar8* file = nullptr;
-            const bool fileAdded =
-                FcPatternGetString(files->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-                FcConfigAppFontAddFile(config, file);
-            added = added && fileAdded;
-        }
+    // All copies are made before the first is added: the list grows with them.
+    std::vector<FcPattern*> copies;
+    bool made = true;
+    for (int i = 0; made && i < fonts->nfont; ++i) {
+        if (!hasFamily(fonts->fonts[i], name.font))
+            continue;
+        FcPattern* copy = FcPatternDuplicate(fonts->fonts[i]);
+        made = copy && FcPatternAddString(copy, FC_FAMILY,
+                                          reinterpret_cast<const FcChar8*>(designName.c_str()));
+        if (copy)
+            copies.push_back(copy);
     }
-    FcFontSetDestroy(files);
+    bool added = made && !copies.empty();
+    for (FcPattern* copy : copies) {
+        if (added && FcFontSetAdd(fonts, copy))
+            continue; // the list owns it now
+        added = false;
+        FcPatternDestroy(copy);
+    }
     return added;
 }
 
