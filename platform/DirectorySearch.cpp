@@ -135,7 +135,8 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::vector<std::string> findEntries(const QString& dir, std::string_view pattern, int* openError) {
+std::vector<std::string> findEntries(const QString& dir, std::string_view pattern, int* openError,
+                                     std::vector<std::string>* everyName) {
     std::vector<std::string> names;
     const QByteArray nativeDir = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
     DIR* handle = ::opendir(nativeDir.constData());
@@ -147,6 +148,8 @@ std::vector<std::string> findEntries(const QString& dir, std::string_view patter
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
+        if (everyName)
+            everyName->emplace_back(name);
         if (matchesPattern(name, pattern))
             names.emplace_back(name);
     }

@@ -182,6 +182,16 @@ void forgetFolderListings() {
     all.byFolder.clear();
 }
 
+void keepFolderListing(const std::string& folder, const struct stat& state,
+                       std::vector<std::string> names) {
+    Listing listing;
+    listing.entries = std::move(names);
+    listing.seen = state;
+    Listings& all = listings();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    all.byFolder.insert_or_assign(folder, std::move(listing));
+}
+
 std::string resolveTestFilePath(std::string_view cp1251Name, const QString& dir) {
     const std::string folder = nativePath(dir);
     std::string asBytes(cp1251Name);
