@@ -14,6 +14,9 @@
 //
 // The repetitions of all benchmarks are interleaved at random, so that a machine whose load
 // changes moves a file and its twin alike; pass --benchmark_filter=NAME to measure some files.
+// Each figure is the median of every single question timed (repetitions x iterations of them),
+// not of the repetitions' means: a question of a few milliseconds that the machine delays once
+// moved the mean of its five, and a twin that ran beside other load, by a tenth or more.
 
 #include "controls/BitBtn.h"
 #include "controls/Guard.h"
@@ -55,6 +58,8 @@ using namespace windowbench;
 namespace {
 
 int g_errors = 0;
+// Every question timed, in milliseconds, by benchmark name.
+std::map<std::string, std::vector<double>> g_samples;
 // Long enough for a helper started after the last picture to have made its fonts ready and
 // drawn the next one; a learner takes seconds.
 constexpr int kLearnerPauseMs = 400;
@@ -74,8 +79,10 @@ QString titleOf(const QString& picture) {
     return QStringLiteral("Замер ") + picture;
 }
 
+// The twin of each metafile its own, also where a WMF and an EMF share a name.
 QString twinOf(const QString& metafile) {
-    return QFileInfo(metafile).completeBaseName() + QStringLiteral(".bmp");
+    const QFileInfo info(metafile);
+    return info.completeBaseName() + QLatin1Char('-') + info.suffix() + QStringLiteral(".bmp");
 }
 
 // Each metafile and its twin, with a test of ten questions for each. The twin is drawn by the
@@ -131,19 +138,34 @@ void startTest(const QString& title) {
     paintNow();
 }
 
+std::string benchName(const char* moment, const QString& picture) {
+    return std::string(moment) + "/" + picture.toStdString();
+}
+
+void keepSamples(const std::string& name, const std::vector<double>& samples) {
+    std::vector<double>& kept = g_samples[name];
+    kept.insert(kept.end(), samples.begin(), samples.end());
+}
+
 void firstQuestion(benchmark::State& state, const QString& picture) {
     const int errorsBefore = g_errors;
+    std::vector<double> samples;
     for (auto _ : state) {
         state.PauseTiming();
         backToMenu();
         chooseTest(titleOf(picture));
         learnerPause();
         state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
         Form1->BitBtn1->click();
         paintNow();
+        samples.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     if (g_errors != errorsBefore)
         state.SkipWithError("an error box was shown: the picture was not drawn");
+    else
+        keepSamples(benchName("first", picture), samples);
 }
 
 // One answer: option 1 marked, "Продолжить", and the feedback dialog's "Ok" pressed from the
@@ -167,20 +189,21 @@ double nextQuestionSeconds() {
 
 void nextQuestion(benchmark::State& state, const QString& picture) {
     const int errorsBefore = g_errors;
+    std::vector<double> samples;
     startTest(titleOf(picture));
     for (auto _ : state) {
         // The last question leads to the results: the test is started again.
         if (!Form2->isVisible() || quiz::Position >= quiz::QuestionCount)
             startTest(titleOf(picture));
         learnerPause();
-        state.SetIterationTime(nextQuestionSeconds());
+        const double seconds = nextQuestionSeconds();
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds * 1e3);
     }
     if (g_errors != errorsBefore)
         state.SkipWithError("an error box was shown: the picture was not drawn");
-}
-
-std::string benchName(const char* moment, const QString& picture) {
-    return std::string(moment) + "/" + picture.toStdString();
+    else
+        keepSamples(benchName("next", picture), samples);
 }
 
 constexpr int kIterations = 5;
@@ -252,15 +275,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto time = [&](const std::string& name) {
-        const auto found =
-            reporter.times.find(name + "/iterations:" + std::to_string(kIterations) +
-                                "/repeats:" + std::to_string(kRepetitions) +
-                                (name.rfind("next", 0) == 0 ? "/manual_time" : "") + "_median");
-        return found == reporter.times.end() ? 0.0 : found->second;
+        const auto found = g_samples.find(name);
+        return found == g_samples.end() ? 0.0 : median(found->second);
     };
-    std::printf("\nmetafile question / the same question with the BMP twin (medians of %d x %d; "
-                "goal <= 1.1x)\n",
-                kRepetitions, kIterations);
+    std::printf("\nmetafile question / the same question with the BMP twin (medians of %d "
+                "questions each; goal <= 1.1x)\n",
+                kRepetitions * kIterations);
     std::printf("%-26s %9s %9s %7s   %9s %9s %7s\n", "picture", "first ms", "BMP ms", "ratio",
                 "next ms", "BMP ms", "ratio");
     bool met = true;
