@@ -108,9 +108,11 @@ QStringList FontConfigAhead::wait() {
     if (!m_config)
         return {};
     // Current from now on (fontconfig holds its own reference); a configuration that another
-    // reader made current meanwhile is replaced before the toolkit's first font.
-    FcConfigSetCurrent(m_config);
+    // reader made current meanwhile is replaced before the toolkit's first font. Refused, the
+    // toolkit reads its own, where the design names are no fonts' names.
+    const bool current = FcConfigSetCurrent(m_config);
     FcConfigDestroy(m_config);
     m_config = nullptr;
-    return std::exchange(m_secondNames, {});
+    QStringList secondNames = std::exchange(m_secondNames, {});
+    return current ? secondNames : QStringList();
 }
