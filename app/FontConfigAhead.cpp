@@ -6,6 +6,8 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,42 +29,60 @@ FcFontSet* filesOf(FcConfig* config, const char* family) {
     return files;
 }
 
-// Adds the font's files once more, as application fonts that also carry the design name; the
-// rule that adds the name applies only to fonts read from now on, which are these.
-void addSecondName(FcConfig* config, const SecondName& name) {
+// True when font carries family among its family names.
+bool hasFamily(FcPattern* font, const char* family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0)
+            return true;
+    return false;
+}
+
+// Adds a copy of each face of the font that carries the design name after its own, as a scan
+// of the font's files under a rule that appends the name would make them, but without reading
+// the files again: the copies are taken from the configuration's own list, after every font of
+// it, where fonts added to the configuration go. True when every face carries the name now.
+bool addSecondName(FcConfig* config, const SecondName& name) {
     const std::string designName = name.designName.toStdString();
     FcFontSet* installed = filesOf(config, designName.c_str());
     const bool designFontThere = installed && installed->nfont > 0;
     if (installed)
         FcFontSetDestroy(installed);
     if (designFontThere)
-        return;
-    FcFontSet* files = filesOf(config, name.font);
-    if (!files)
-        return;
-    const std::string rule = std::string("<fontconfig><match target=\"scan\"><test name=\"family\">"
-                                         "<string>") +
-                             name.font +
-                             "</string></test><edit name=\"family\" mode=\"append\"><string>" +
-                             designName + "</string></edit></match></fontconfig>";
-    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rule.c_str()),
-                                       FcFalse)) {
-        for (int i = 0; i < files->nfont; ++i) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(files->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
-                FcConfigAppFontAddFile(config, file);
-        }
+        return false;
+    FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    if (!fonts)
+        return false;
+    // All copies are made before the first is added: the list grows with them.
+    std::vector<FcPattern*> copies;
+    bool made = true;
+    for (int i = 0; made && i < fonts->nfont; ++i) {
+        if (!hasFamily(fonts->fonts[i], name.font))
+            continue;
+        FcPattern* copy = FcPatternDuplicate(fonts->fonts[i]);
+        made = copy && FcPatternAddString(copy, FC_FAMILY,
+                                          reinterpret_cast<const FcChar8*>(designName.c_str()));
+        if (copy)
+            copies.push_back(copy);
     }
-    FcFontSetDestroy(files);
+    bool added = made && !copies.empty();
+    for (FcPattern* copy : copies) {
+        if (added && FcFontSetAdd(fonts, copy))
+            continue; // the list owns it now
+        added = false;
+        FcPatternDestroy(copy);
+    }
+    return added;
 }
 
-FcConfig* readConfig() {
+FcConfig* readConfig(QStringList& secondNames) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config)
         return nullptr;
     for (const SecondName& name : {SecondName{"Liberation Mono", controls::kCourierNew},
                                    SecondName{"Liberation Sans", controls::kMsSansSerif}})
-        addSecondName(config, name);
+        if (addSecondName(config, name))
+            secondNames.append(name.designName);
     return config;
 }
 
@@ -72,7 +92,7 @@ FontConfigAhead::FontConfigAhead() {
     try {
         // The configuration is built apart from fontconfig's current one, which nothing else can
         // see or change meanwhile; wait() makes it current.
-        m_reader = std::thread([this] { m_config = readConfig(); });
+        m_reader = std::thread([this] { m_config = readConfig(m_secondNames); });
     } catch (const std::system_error&) {
         // No thread to spare: the toolkit reads the configuration itself, as without this.
     }
@@ -82,14 +102,17 @@ FontConfigAhead::~FontConfigAhead() {
     wait();
 }
 
-void FontConfigAhead::wait() {
+QStringList FontConfigAhead::wait() {
     if (m_reader.joinable())
         m_reader.join();
     if (!m_config)
-        return;
+        return {};
     // Current from now on (fontconfig holds its own reference); a configuration that another
-    // reader made current meanwhile is replaced before the toolkit's first font.
-    FcConfigSetCurrent(m_config);
+    // reader made current meanwhile is replaced before the toolkit's first font. Refused, the
+    // toolkit reads its own, where the design names are no fonts' names.
+    const bool current = FcConfigSetCurrent(m_config);
     FcConfigDestroy(m_config);
     m_config = nullptr;
+    QStringList secondNames = std::exchange(m_secondNames, {});
+    return current ? secondNames : QStringList();
 }

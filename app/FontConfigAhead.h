@@ -10,6 +10,8 @@
 // fontconfig for a whole fallback list first, for each font and each script the first frame
 // draws. The font drawn is the same file either way.
 
+#include <QStringList>
+
 #include <thread>
 
 struct _FcConfig;
@@ -25,10 +27,13 @@ public:
 
     // Returns once the configuration is read and makes it the one the toolkit uses (when the
     // read failed, the toolkit reads it itself, as without this). Called before anything can
-    // draw or measure text.
-    void wait();
+    // draw or measure text. Returns the design names that free fonts now carry as their second
+    // names (none when the read failed or was done before); the look needs no substitution for
+    // those.
+    QStringList wait();
 
 private:
     _FcConfig* m_config = nullptr;
+    QStringList m_secondNames;
     std::thread m_reader;
 };

@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
     platform::noSessionBusLaunch();
     FontConfigAhead fontConfig;
     QApplication app(argc, argv);
-    fontConfig.wait();
+    const QStringList fontNames = fontConfig.wait();
     // Before any window: the folder dialog and the error box speak Russian too.
     platform::installQtRussian(app);
-    platform::applyLook(app);
+    platform::applyLook(app, fontNames);
     nameApplication();
     // Read again: the application object took its own options (-platform, -style ...) away.
     StartRequest start = parseCommandLine(arguments(argc, argv));

@@ -14,6 +14,12 @@
 //
 // The repetitions of all benchmarks are interleaved at random, so that a machine whose load
 // changes moves a file and its twin alike; pass --benchmark_filter=NAME to measure some files.
+// Each time is the median of every single question timed (repetitions x iterations of them),
+// not of the repetitions' means: a question of a few milliseconds that the machine delays once
+// moved the mean of its five by a tenth or more. The questions are timed in pairs, the metafile
+// and its twin one right after the other, and the ratio is the median of the pairs' ratios: on
+// a loaded machine a question either runs through or waits a time slice for its core, and the
+// median of each side on its own fell on either of the two.
 
 #include "controls/BitBtn.h"
 #include "controls/Guard.h"
@@ -55,6 +61,10 @@ using namespace windowbench;
 namespace {
 
 int g_errors = 0;
+// Every question timed, in milliseconds, by moment and picture; and the ratios of the pairs of
+// each metafile (the metafile's question over its twin's, timed one after the other).
+std::map<std::string, std::vector<double>> g_samples;
+std::map<std::string, std::vector<double>> g_ratios;
 // Long enough for a helper started after the last picture to have made its fonts ready and
 // drawn the next one; a learner takes seconds.
 constexpr int kLearnerPauseMs = 400;
@@ -74,8 +84,10 @@ QString titleOf(const QString& picture) {
     return QStringLiteral("Замер ") + picture;
 }
 
+// The twin of each metafile its own, also where a WMF and an EMF share a name.
 QString twinOf(const QString& metafile) {
-    return QFileInfo(metafile).completeBaseName() + QStringLiteral(".bmp");
+    const QFileInfo info(metafile);
+    return info.completeBaseName() + QLatin1Char('-') + info.suffix() + QStringLiteral(".bmp");
 }
 
 // Each metafile and its twin, with a test of ten questions for each. The twin is drawn by the
@@ -131,19 +143,22 @@ void startTest(const QString& title) {
     paintNow();
 }
 
-void firstQuestion(benchmark::State& state, const QString& picture) {
-    const int errorsBefore = g_errors;
-    for (auto _ : state) {
-        state.PauseTiming();
-        backToMenu();
-        chooseTest(titleOf(picture));
-        learnerPause();
-        state.ResumeTiming();
-        Form1->BitBtn1->click();
-        paintNow();
-    }
-    if (g_errors != errorsBefore)
-        state.SkipWithError("an error box was shown: the picture was not drawn");
+std::string benchName(const char* moment, const QString& picture) {
+    return std::string(moment) + "/" + picture.toStdString();
+}
+
+// The first question of the test with picture, in milliseconds.
+double firstQuestionMs(benchmark::State& state, const QString& picture) {
+    state.PauseTiming();
+    backToMenu();
+    chooseTest(titleOf(picture));
+    learnerPause();
+    state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    Form1->BitBtn1->click();
+    paintNow();
+    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 // One answer: option 1 marked, "Продолжить", and the feedback dialog's "Ok" pressed from the
@@ -165,41 +180,72 @@ double nextQuestionSeconds() {
     return clock.isValid() ? double(clock.nsecsElapsed()) / 1e9 : 0.0;
 }
 
-void nextQuestion(benchmark::State& state, const QString& picture) {
-    const int errorsBefore = g_errors;
+// The next question of the test with picture, in milliseconds: the test started (the other
+// side's test stood in the window), its first question read, one answer.
+double nextQuestionMs(benchmark::State& state, const QString& picture) {
+    state.PauseTiming();
     startTest(titleOf(picture));
-    for (auto _ : state) {
-        // The last question leads to the results: the test is started again.
-        if (!Form2->isVisible() || quiz::Position >= quiz::QuestionCount)
-            startTest(titleOf(picture));
-        learnerPause();
-        state.SetIterationTime(nextQuestionSeconds());
-    }
-    if (g_errors != errorsBefore)
-        state.SkipWithError("an error box was shown: the picture was not drawn");
+    learnerPause();
+    state.ResumeTiming();
+    return nextQuestionSeconds() * 1e3;
 }
 
-std::string benchName(const char* moment, const QString& picture) {
-    return std::string(moment) + "/" + picture.toStdString();
+// Each iteration times the moment once with the metafile and once with its twin, one right
+// after the other, the side that goes first taking turns: a pair meets the same load, and the
+// ratio of a pair says what the picture costs where the machine moves both.
+template <double (*Moment)(benchmark::State&, const QString&)>
+void pairs(benchmark::State& state, const char* moment, const QString& metafile) {
+    const int errorsBefore = g_errors;
+    const QString twin = twinOf(metafile);
+    std::vector<double> mine;
+    std::vector<double> twins;
+    bool metafileFirst = true;
+    for (auto _ : state) {
+        for (const bool metafileNow : {metafileFirst, !metafileFirst}) {
+            const double ms = Moment(state, metafileNow ? metafile : twin);
+            (metafileNow ? mine : twins).push_back(ms);
+        }
+        metafileFirst = !metafileFirst;
+        state.SetIterationTime((mine.back() + twins.back()) / 1e3);
+    }
+    if (g_errors != errorsBefore) {
+        state.SkipWithError("an error box was shown: the picture was not drawn");
+        return;
+    }
+    std::vector<double>& kept = g_samples[benchName(moment, metafile)];
+    std::vector<double>& keptTwins = g_samples[benchName(moment, twin)];
+    std::vector<double>& ratios = g_ratios[benchName(moment, metafile)];
+    for (size_t i = 0; i < mine.size(); ++i) {
+        kept.push_back(mine[i]);
+        keptTwins.push_back(twins[i]);
+        ratios.push_back(mine[i] / twins[i]);
+    }
+}
+
+void firstQuestions(benchmark::State& state, const QString& metafile) {
+    pairs<firstQuestionMs>(state, "first", metafile);
+}
+
+void nextQuestions(benchmark::State& state, const QString& metafile) {
+    pairs<nextQuestionMs>(state, "next", metafile);
 }
 
 constexpr int kIterations = 5;
 constexpr int kRepetitions = 5;
 
 void registerPair(const QString& metafile) {
-    for (const QString& picture : {metafile, twinOf(metafile)}) {
-        benchmark::RegisterBenchmark(benchName("first", picture).c_str(), firstQuestion, picture)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(kIterations)
-            ->Repetitions(kRepetitions)
-            ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(benchName("next", picture).c_str(), nextQuestion, picture)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(kIterations)
-            ->Repetitions(kRepetitions)
-            ->ReportAggregatesOnly(true);
-    }
+    benchmark::RegisterBenchmark(benchName("first", metafile).c_str(), firstQuestions, metafile)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kIterations)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(benchName("next", metafile).c_str(), nextQuestions, metafile)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(kIterations)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
 }
 
 double median(std::vector<double> values) {
@@ -251,16 +297,16 @@ int main(int argc, char** argv) {
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto time = [&](const std::string& name) {
-        const auto found =
-            reporter.times.find(name + "/iterations:" + std::to_string(kIterations) +
-                                "/repeats:" + std::to_string(kRepetitions) +
-                                (name.rfind("next", 0) == 0 ? "/manual_time" : "") + "_median");
-        return found == reporter.times.end() ? 0.0 : found->second;
+    const auto medianOf = [](const std::map<std::string, std::vector<double>>& all,
+                             const std::string& name) {
+        const auto found = all.find(name);
+        return found == all.end() ? 0.0 : median(found->second);
     };
-    std::printf("\nmetafile question / the same question with the BMP twin (medians of %d x %d; "
-                "goal <= 1.1x)\n",
-                kRepetitions, kIterations);
+    const auto time = [&](const std::string& name) { return medianOf(g_samples, name); };
+    const auto ratio = [&](const std::string& name) { return medianOf(g_ratios, name); };
+    std::printf("\nmetafile question / the same question with the BMP twin (medians of %d "
+                "questions each; the ratio the median of the %d pairs' ratios; goal <= 1.1x)\n",
+                kRepetitions * kIterations, kRepetitions * kIterations);
     std::printf("%-26s %9s %9s %7s   %9s %9s %7s\n", "picture", "first ms", "BMP ms", "ratio",
                 "next ms", "BMP ms", "ratio");
     bool met = true;
@@ -271,12 +317,14 @@ int main(int argc, char** argv) {
         const double firstBmp = time(benchName("first", twinOf(name)));
         const double next = time(benchName("next", name));
         const double nextBmp = time(benchName("next", twinOf(name)));
-        if (first <= 0 || firstBmp <= 0 || next <= 0 || nextBmp <= 0)
+        const double firstRatio = ratio(benchName("first", name));
+        const double nextRatio = ratio(benchName("next", name));
+        if (firstRatio <= 0 || nextRatio <= 0)
             continue;
         measured = true;
-        met = met && first / firstBmp <= 1.1 && next / nextBmp <= 1.1;
+        met = met && firstRatio <= 1.1 && nextRatio <= 1.1;
         std::printf("%-26s %9.2f %9.2f %6.2fx   %9.2f %9.2f %6.2fx\n", qPrintable(name), first,
-                    firstBmp, first / firstBmp, next, nextBmp, next / nextBmp);
+                    firstBmp, firstRatio, next, nextBmp, nextRatio);
     }
     if (measured)
         std::printf("goal %s\n", met ? "met" : "NOT MET");

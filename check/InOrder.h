@@ -21,9 +21,10 @@ namespace check {
 inline constexpr std::size_t kMostItemsPerRun = 16;
 inline constexpr std::size_t kRunsPerWorker = 8;
 // How many runs may be made ahead of the one taken next, per worker: on a busy machine a worker
-// is often kept waiting for its core while it makes the run due next, and the others go on
-// meanwhile.
-inline constexpr std::size_t kRunsAheadPerWorker = 6;
+// is often kept waiting for its core while it makes the run due next, for as long as the
+// scheduler gives another task that core (some milliseconds), and the others go on meanwhile
+// rather than wait for it with the window full.
+inline constexpr std::size_t kRunsAheadPerWorker = 24;
 // Results waiting to be taken may hold this many bytes before the workers wait (but for the run
 // taken next, which is always made).
 inline constexpr std::size_t kMostWaitingBytes = std::size_t(32) << 20;

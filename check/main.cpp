@@ -16,6 +16,7 @@
 #include "platform/DirectorySearch.h"
 #include "platform/ErrorText.h"
 #include "platform/Errors.h"
+#include "platform/TestFileName.h"
 #include "platform/TextEncoding.h"
 #include "quiz/TopicScan.h"
 
@@ -221,8 +222,16 @@ public:
     int scanHere(const QString& shownPrefix, const std::string& nativePrefix) {
         // The menu's scan, each entry's title taken from its load (see checkFile).
         int folderError = 0;
+        // Every name read for the scan serves the letter-case fallback of the pictures too
+        // (default.bmp missing, say), which would otherwise read the folder again while every
+        // worker waits for it.
+        struct stat before {};
+        const bool stated = ::stat(".", &before) == 0;
+        std::vector<std::string> everyName;
         const std::vector<std::string> entries =
-            platform::findEntries(QString(), "*.klt", &folderError);
+            platform::findEntries(QString(), "*.klt", &folderError, stated ? &everyName : nullptr);
+        if (stated && folderError == 0)
+            platform::keepFolderListing(".", before, std::move(everyName));
         if (folderError != 0) {
             // A folder that cannot be read is said, not shown as an empty menu.
             file(check::unreadableEntry(shownPrefix + QStringLiteral("."),

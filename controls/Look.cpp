@@ -8,9 +8,11 @@
 
 namespace platform {
 
-void applyLook(QApplication& app) {
-    QFont::insertSubstitution(controls::kCourierNew, QStringLiteral("Liberation Mono"));
-    QFont::insertSubstitution(controls::kMsSansSerif, QStringLiteral("Liberation Sans"));
+void applyLook(QApplication& app, const QStringList& namesKnown) {
+    if (!namesKnown.contains(controls::kCourierNew))
+        QFont::insertSubstitution(controls::kCourierNew, QStringLiteral("Liberation Mono"));
+    if (!namesKnown.contains(controls::kMsSansSerif))
+        QFont::insertSubstitution(controls::kMsSansSerif, QStringLiteral("Liberation Sans"));
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
         app.setStyle(style);
 

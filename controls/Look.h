@@ -4,12 +4,16 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 
 namespace platform {
 
-void applyLook(QApplication& app);
+// namesKnown: the design names that the font configuration already gives to the free fonts
+// (app/FontConfigAhead.h); those are found as they are, without a substitution, whose lookup
+// costs the first frame fallback lists of its own. The font drawn is the same.
+void applyLook(QApplication& app, const QStringList& namesKnown = {});
 
 // A font by its Windows face name and character height in pixels.
 QFont makeFont(const QString& family, int pixelHeight, bool bold = false);

@@ -51,41 +51,62 @@ void dropCutUtf8Sequence(std::string& line) {
 
 // A name as a folder on Windows' usual file system orders it: its UTF-16 code units, each in
 // upper case by the simple one-to-one mapping (so "ß" stays one unit). A name that is not UTF-8
-// is read as Windows-1251, as the rest of the program shows it.
-std::u16string nameOrderKey(std::string_view name) {
+// is read as Windows-1251, as the rest of the program shows it. The units go to keys high byte
+// first, so that the keys' byte order is the units' order.
+void appendOrderKey(std::string& keys, std::string_view name) {
+    const auto unit = [&keys](char16_t u) {
+        keys += char(u >> 8);
+        keys += char(u & 0xFF);
+    };
     // Most names are ASCII: their key needs no decoding (a folder may hold thousands).
     if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
-        std::u16string key(name.size(), u'\0');
-        for (size_t i = 0; i < name.size(); ++i)
-            key[i] = char16_t(name[i] >= 'a' && name[i] <= 'z' ? name[i] - 'a' + 'A' : name[i]);
-        return key;
+        size_t at = keys.size();
+        keys.resize(at + 2 * name.size());
+        for (const char c : name) {
+            keys[at++] = '\0';
+            keys[at++] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+        return;
     }
     const QString text = displayFileName(name);
-    std::u16string key(size_t(text.size()), u'\0');
-    for (qsizetype i = 0; i < text.size(); ++i)
-        key[size_t(i)] = text[i].toUpper().unicode();
-    return key;
+    for (const QChar c : text)
+        unit(c.toUpper().unicode());
 }
 
 // Name order on every machine, whatever order the file system keeps: the same folder lists the
 // same topics in the same places in every lab. Names equal without regard to case (a Linux
-// folder may hold both "a.klt" and "A.klt") stand in the order of their bytes.
+// folder may hold both "a.klt" and "A.klt") stand in the order of their bytes. The keys are made
+// once, into one string, and the sort moves only pointers.
 void sortByName(std::vector<std::string>& names) {
+    std::string keys;
+    size_t bytes = 0;
+    for (const std::string& name : names)
+        bytes += name.size();
+    keys.reserve(2 * bytes); // the size of every ASCII name's key
+    std::vector<size_t> keyEnds;
+    keyEnds.reserve(names.size());
+    for (const std::string& name : names) {
+        appendOrderKey(keys, name);
+        keyEnds.push_back(keys.size());
+    }
     struct Keyed {
-        std::u16string key;
-        std::string name;
+        std::string_view key;
+        std::string* name;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
-    for (std::string& name : names)
-        keyed.push_back({nameOrderKey(name), std::move(name)});
+    for (size_t i = 0, begin = 0; i < names.size(); begin = keyEnds[i++])
+        keyed.push_back({std::string_view(keys).substr(begin, keyEnds[i] - begin), &names[i]});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.key != b.key)
-            return a.key < b.key;
-        return a.name < b.name;
+        if (const int order = a.key.compare(b.key); order != 0)
+            return order < 0;
+        return *a.name < *b.name;
     });
-    for (size_t i = 0; i < names.size(); ++i)
-        names[i] = std::move(keyed[i].name);
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Keyed& entry : keyed)
+        sorted.push_back(std::move(*entry.name));
+    names = std::move(sorted);
 }
 
 } // namespace
@@ -114,7 +135,8 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return p == pattern.size();
 }
 
-std::vector<std::string> findEntries(const QString& dir, std::string_view pattern, int* openError) {
+std::vector<std::string> findEntries(const QString& dir, std::string_view pattern, int* openError,
+                                     std::vector<std::string>* everyName) {
     std::vector<std::string> names;
     const QByteArray nativeDir = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
     DIR* handle = ::opendir(nativeDir.constData());
@@ -126,6 +148,8 @@ std::vector<std::string> findEntries(const QString& dir, std::string_view patter
         const std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
+        if (everyName)
+            everyName->emplace_back(name);
         if (matchesPattern(name, pattern))
             names.emplace_back(name);
     }

@@ -18,9 +18,11 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 // folder: by their UTF-16 code units in upper case, a name that is not UTF-8 by its
 // Windows-1251 reading; names that differ only in case by their bytes.
 // A folder that cannot be read gives no entries, and its errno in *openError when given (0
-// when it could be read).
+// when it could be read). everyName, when given, receives the names of all entries but "." and
+// "..", in the order read, for a caller that would otherwise read the folder a second time.
 std::vector<std::string> findEntries(const QString& dir, std::string_view pattern,
-                                     int* openError = nullptr);
+                                     int* openError = nullptr,
+                                     std::vector<std::string>* everyName = nullptr);
 
 // The bytes of the file's first line: from the start up to, not including, the first CR, LF,
 // byte 26 or NUL, or the end of the file; a line that is UTF-8 by the rule of TextEncoding.h is

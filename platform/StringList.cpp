@@ -146,9 +146,16 @@ StringList::Place StringList::place(int line) const {
         m_lastLine = line;
         return m_last;
     }
-    // From the line found last when that is nearer than the mark before the line.
+    // From the line found last, or a borrowed list's first line, when that is nearer than the
+    // mark before the line.
     int at = line / kMarkEvery * kMarkEvery;
     std::size_t start = block.marks[std::size_t(line / kMarkEvery)];
+    if (m_layout == Layout::Borrowed && line == m_first)
+        return m_firstPlace;
+    if (m_layout == Layout::Borrowed && m_first >= at && m_first < line) {
+        at = m_first + 1;
+        start = m_firstPlace.next;
+    }
     if (m_lastLine >= at && m_lastLine < line) {
         at = m_lastLine + 1;
         start = m_last.next;
@@ -313,16 +320,24 @@ void StringList::appendLineOf(const StringList& source, int i) {
     const std::string_view line = source.get(i); // the index error, as any read
     if (source.m_layout != Layout::Counted && source.m_block) {
         const int at = source.m_first + i;
+        // The source has just found the line: its place comes along, so that neither reading
+        // the list from its start nor its size searches the text again.
+        const Place found = source.place(at);
         if (m_count == 0) {
             clear();
             m_block = source.m_block;
             m_layout = Layout::Borrowed;
             m_first = at;
             m_count = 1;
+            m_firstPlace = found;
+            m_lastLine = at;
+            m_last = found;
             return;
         }
         if (m_layout == Layout::Borrowed && m_block == source.m_block && at == m_first + m_count) {
             ++m_count;
+            m_lastLine = at;
+            m_last = found;
             return;
         }
     }
@@ -334,7 +349,7 @@ std::size_t StringList::textBytes() const {
     if (m_count == 0)
         return 0;
     if (m_layout == Layout::Borrowed)
-        return place(m_first + m_count - 1).next - place(m_first).begin;
+        return place(m_first + m_count - 1).next - m_firstPlace.begin;
     return m_block->text.size();
 }
 

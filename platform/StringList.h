@@ -104,6 +104,7 @@ private:
     int m_count = 0;
     mutable int m_lastLine = -1; // the block's line found last, and its place
     mutable Place m_last;
+    Place m_firstPlace; // borrowed: the place of line 0, known when it was borrowed
     TextSource m_source;
 };
 

@@ -5,10 +5,11 @@
 #include "platform/TextEncoding.h"
 
 #include <QFile>
-#include <QHash>
 
+#include <algorithm>
 #include <dirent.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
@@ -25,12 +26,34 @@ QString foldedIn(Reading reading, std::string_view name) {
     return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded();
 }
 
-// Each folder read so far: its entries (their bytes) by their case-folded names in either
+bool isAscii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// The name's case-folded text in that reading, as UTF-8: the key by which names equal apart from
+// letter case meet. An ASCII name reads the same both ways and folds to its lower case, which a
+// big folder of such names needs to find without a decoding per name.
+std::string foldedKey(Reading reading, std::string_view name) {
+    if (isAscii(name)) {
+        std::string key(name);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return key;
+    }
+    return foldedIn(reading, name).toStdString();
+}
+
+using FoldedNames = std::unordered_map<std::string, std::string>;
+
+// Each folder read so far: its entries (their bytes), those by their case-folded names in either
 // reading, and the folder's identity and change time when it was read, so that a folder changed
-// since is read again.
+// since is read again. The UTF-8 reading is made only when a name asks for it: most names in
+// test files are ASCII or Windows-1251.
 struct Listing {
-    QHash<QString, std::string> byCp1251;
-    QHash<QString, std::string> byUtf8; // names that are UTF-8 only
+    std::vector<std::string> entries;
+    std::optional<FoldedNames> byCp1251;
+    std::optional<FoldedNames> byUtf8; // names that are UTF-8 only
     struct stat seen {};
 };
 
@@ -46,18 +69,31 @@ struct Listings {
 };
 
 Listings& listings() {
-    static Listings all;
-    return all;
+    // Never destroyed: at a tool's exit it would free a big folder's names one by one.
+    static Listings* const all = new Listings;
+    return *all;
 }
 
 // Of names equal apart from case, the first in byte order is kept, so that the choice does not
 // depend on the file system's order.
-void keepFirst(QHash<QString, std::string>& names, const QString& folded, const std::string& name) {
-    const auto it = names.find(folded);
-    if (it == names.end())
-        names.insert(folded, name);
-    else if (name < *it)
-        *it = name;
+void keepFirst(FoldedNames& names, std::string folded, const std::string& name) {
+    const auto [it, added] = names.try_emplace(std::move(folded), name);
+    if (!added && name < it->second)
+        it->second = name;
+}
+
+// The listing's names by their folded names in that reading.
+const FoldedNames& foldedNames(Listing& listing, Reading reading) {
+    std::optional<FoldedNames>& names =
+        reading == Reading::Cp1251 ? listing.byCp1251 : listing.byUtf8;
+    if (!names) {
+        names.emplace();
+        names->reserve(listing.entries.size());
+        for (const std::string& name : listing.entries)
+            if (reading == Reading::Cp1251 || isValidUtf8(name))
+                keepFirst(*names, foldedKey(reading, name), name);
+    }
+    return *names;
 }
 
 // One pass of readdir: a big folder costs its names, nothing per entry.
@@ -68,12 +104,9 @@ Listing readListing(const std::string& folder, const struct stat& state) {
     if (!handle)
         return listing;
     while (const dirent* entry = ::readdir(handle)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        keepFirst(listing.byCp1251, foldedIn(Reading::Cp1251, name), name);
-        if (isValidUtf8(name))
-            keepFirst(listing.byUtf8, foldedIn(Reading::Utf8, name), name);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            listing.entries.emplace_back(name);
     }
     ::closedir(handle);
     return listing;
@@ -90,9 +123,9 @@ std::string sameNameAnyCase(const std::string& folder, std::string_view part, Re
     auto it = all.byFolder.find(folder);
     if (it == all.byFolder.end() || !sameState(it->second.seen, state))
         it = all.byFolder.insert_or_assign(folder, readListing(folder, state)).first;
-    const QHash<QString, std::string>& names =
-        reading == Reading::Cp1251 ? it->second.byCp1251 : it->second.byUtf8;
-    return names.value(foldedIn(reading, part));
+    const FoldedNames& names = foldedNames(it->second, reading);
+    const auto found = names.find(foldedKey(reading, part));
+    return found == names.end() ? std::string() : found->second;
 }
 
 bool exists(const std::string& path) {
@@ -147,6 +180,16 @@ void forgetFolderListings() {
     Listings& all = listings();
     const std::lock_guard<std::mutex> hold(all.lock);
     all.byFolder.clear();
+}
+
+void keepFolderListing(const std::string& folder, const struct stat& state,
+                       std::vector<std::string> names) {
+    Listing listing;
+    listing.entries = std::move(names);
+    listing.seen = state;
+    Listings& all = listings();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    all.byFolder.insert_or_assign(folder, std::move(listing));
 }
 
 std::string resolveTestFilePath(std::string_view cp1251Name, const QString& dir) {

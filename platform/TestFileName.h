@@ -4,6 +4,8 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <vector>
 
 namespace platform {
 
@@ -25,5 +27,11 @@ QString resolveTestFileName(std::string_view cp1251Name, const QString& dir = QS
 // forgets what it read at each test start; a tool that checks many files keeps it for its whole
 // run. This drops every folder listing read so far; the next fallback reads its folder afresh.
 void forgetFolderListings();
+// Takes the names of every entry of folder (file-system bytes, as the fallback's look-ups name
+// it), read by a caller whose own scan of the folder reads them all anyway, as the listing that
+// the fallback would read; state is the folder's stat(2) from before that read, so that a folder
+// changed since is read again.
+void keepFolderListing(const std::string& folder, const struct stat& state,
+                       std::vector<std::string> names);
 
 } // namespace platform

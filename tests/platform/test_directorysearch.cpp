@@ -1,8 +1,10 @@
 // The topic menu's file services: pattern match, folder search in name order, and
-// the read of a file's first line with its input/output error.
+// the read of a file's first line with its input/output error. The names a search reads serve
+// the letter-case fallback of the pictures until the folder changes.
 
 #include "platform/DirectorySearch.h"
 #include "platform/Errors.h"
+#include "platform/TestFileName.h"
 #include "tests/TestFiles.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +104,38 @@ private slots:
         for (const QByteArray& name : listed)
             expected.push_back(name.toStdString());
         QCOMPARE(findEntries(dir.path(), "*.klt"), expected);
+        // Asked for, every name read comes too, matching or not.
+        std::vector<std::string> every;
+        QCOMPARE(findEntries(dir.path(), "*.klt", nullptr, &every), expected);
+        std::vector<std::string> names;
+        for (const QByteArray& name : created)
+            names.push_back((name.endsWith('/') ? name.chopped(1) : name).toStdString());
+        std::sort(every.begin(), every.end());
+        std::sort(names.begin(), names.end());
+        QCOMPARE(every, names);
+    }
+
+    void keptListingServesTheFallbackUntilTheFolderChanges() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("a.klt")), "x");
+        const std::string folder = QFile::encodeName(dir.path()).toStdString();
+        struct stat before {};
+        QCOMPARE(::stat(folder.c_str(), &before), 0);
+        std::vector<std::string> every;
+        findEntries(dir.path(), "*.klt", nullptr, &every);
+        // A name that the kept listing holds is found by it, without a read of the folder: here
+        // one that is not on disk.
+        every.push_back("Picture.BMP");
+        keepFolderListing(folder, before, every);
+        QCOMPARE(resolveTestFilePath("picture.bmp", dir.path()), folder + "/Picture.BMP");
+        // A folder changed since is read again (its time set apart, as a clock that ticks
+        // coarsely may give the change the same time).
+        writeFile(dir.filePath(QStringLiteral("b.klt")), "x");
+        const timespec times[2] = {before.st_atim, {before.st_mtim.tv_sec + 2, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+        QCOMPARE(resolveTestFilePath("picture.bmp", dir.path()), folder + "/picture.bmp");
+        QCOMPARE(resolveTestFilePath("B.KLT", dir.path()), folder + "/b.klt");
+        forgetFolderListings();
     }
 
     void missingFolderGivesNothing() {

@@ -206,6 +206,11 @@ private slots:
             many.appendLineOf(source, i);
         for (int i = many.count() - 1; i >= 0; i -= 7)
             QCOMPARE(many.get(i), std::string_view(std::to_string(i + 10)));
+        // Lines 10 to 299 with their line ends: all but "0\n" to "9\n".
+        QCOMPARE(many.textBytes(), size_t(text.size()) - 20);
+        // Back and forth near its first line, which lies between two marks of the source.
+        for (const int i : {0, 3, 60, 1, 0, 200, 2})
+            QCOMPARE(many.get(i), std::string_view(std::to_string(i + 10)));
     }
 
     void indexError_data() {
