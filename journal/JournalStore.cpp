@@ -125,19 +125,19 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
         ids[i] = i < batch.textHashes.size() ? m_strings.intern(batch.texts[i], batch.textHashes[i])
                                              : m_strings.intern(batch.texts[i]);
 
-    // The lookup table is a few megabytes that the cache does not hold, so the places of the
-    // stretches ahead are asked for early, the table first made big enough for every one.
+    // The lookup table is megabytes that the cache does not keep while the chunks stream
+    // through it, and prefetching a few stretches ahead left the lookups waiting on memory all
+    // the same: so the places of all the chunk's stretches are read first, in a loop of loads
+    // that do not wait on each other, and the lookups below then find them in the cache.
     makeRoomFor(m_attempts.size() + batch.runs.size());
-    constexpr size_t kAhead = 16;
-    auto fetchAhead = [&](size_t run) {
-        if (run < batch.runs.size())
-            __builtin_prefetch(
-                &m_slots[slotOf(hashOf(batch.runs[run].attempt.key), m_slots.size() - 1)]);
-    };
-    for (size_t r = 0; r < kAhead; ++r)
-        fetchAhead(r);
+    {
+        const size_t mask = m_slots.size() - 1;
+        std::uint32_t touchedPlaces = 0;
+        for (const ParsedBatch::Run& run : batch.runs)
+            touchedPlaces += m_slots[slotOf(hashOf(run.attempt.key), mask)].attempt;
+        asm volatile("" : : "r"(touchedPlaces));
+    }
     for (size_t r = 0; r < batch.runs.size(); ++r) {
-        fetchAhead(r + kAhead);
         ParsedBatch::Run& run = batch.runs[r];
         // A new attempt, the common case, is the stretch itself, moved in; one the store knows
         // takes the stretch's records one by one. The stretch is left as it was then.
