@@ -43,7 +43,7 @@ int AttemptsModel::rowOf(std::uint32_t attempt) const {
 }
 
 bool AttemptsModel::accepts(const journal::Attempt& a) const {
-    if (!a.hasStart)
+    if (!a.hasStart || m_filter.none)
         return false;
     const AttemptFilter& f = m_filter;
     if (f.fromDay || f.toDay) {
@@ -77,7 +77,7 @@ void AttemptsModel::rebuild() {
     m_nameMatch.clear();
     m_rows.clear();
     const auto& attempts = m_journal.store().attempts();
-    for (std::uint32_t i = 0; i < attempts.size(); ++i)
+    for (std::uint32_t i = 0; i < attempts.size() && !m_filter.none; ++i)
         if (accepts(attempts[i]))
             m_rows.push_back(i);
     sortRows();

@@ -20,7 +20,8 @@ struct AttemptFilter {
     std::optional<journal::TextId> group;
     std::optional<TestKey> test;
     std::optional<LearnerKey> learner;
-    QString name; // a part of the learner's name or login, in any letter case
+    QString name;      // a part of the learner's name or login, in any letter case
+    bool none = false; // no attempt at all: a view with nothing chosen
     bool operator==(const AttemptFilter&) const = default;
 };
 

@@ -138,6 +138,9 @@ QString lastOpenedFolder() {
 
 void rememberOpenedFolder(const QString& folder) {
     QSettings settings = ownSettings();
+    // The same folder as last time, the usual case, writes nothing: a write waits for the disk.
+    if (settings.value(kLastKey).toString() == folder)
+        return;
     settings.setValue(kLastKey, folder);
     settings.sync();
 }

@@ -69,8 +69,8 @@ void LearnerPage::showLearner() {
     const int index = m_learners->currentIndex();
     AttemptFilter filter;
     if (index < 0 || size_t(index) >= m_keys.size()) {
-        // No learner: an impossible login keeps the table empty.
-        filter.learner = LearnerKey{0, 0, UINT32_MAX};
+        // No learner: an empty table, without looking at any attempt.
+        filter.none = true;
         m_model->setFilter(filter);
         m_chart->showLine({}, 100, QStringLiteral("процент"));
         m_chart->setText({});

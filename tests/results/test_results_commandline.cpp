@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using results::ResultsRequest;
 using Action = ResultsRequest::Action;
 
@@ -113,7 +115,22 @@ private slots:
         results::rememberOpenedFolder(last);
         QCOMPARE(results::lastOpenedFolder(), last);
         // Kept in a file of its own, never in the settings that the learners' programs read.
-        QVERIFY(QFile::exists(m_home.filePath(QStringLiteral("config/kelto/kelto-results.conf"))));
+        const QString conf = m_home.filePath(QStringLiteral("config/kelto/kelto-results.conf"));
+        QVERIFY(QFile::exists(conf));
+        // The same folder again leaves the file as it was (a write would put a new file in its
+        // place); another one is remembered.
+        auto fileId = [&] {
+            struct stat info {};
+            return ::stat(QFile::encodeName(conf).constData(), &info) == 0
+                       ? std::pair(info.st_ino, info.st_mtim.tv_nsec)
+                       : std::pair(ino_t(0), long(0));
+        };
+        const auto before = fileId();
+        results::rememberOpenedFolder(last);
+        QCOMPARE(fileId(), before);
+        results::rememberOpenedFolder(local);
+        QCOMPARE(results::lastOpenedFolder(), local);
+        QVERIFY(fileId() != before);
     }
 
     void settings() {
