@@ -36,7 +36,7 @@ public:
 private:
     struct Hash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(std::string_view s) const { return StringPool::hashOf(s); }
     };
     std::vector<std::string>& m_texts;
     std::vector<size_t>& m_hashes;
@@ -132,22 +132,12 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
                 std::uint8_t(fields.right),
                 fields.correct,
                 std::uint32_t(std::llround(std::min(fields.seconds, 86400.0) * 1000))};
-            auto& answers = a.answers;
-            if (answers.empty() || answers.back().position < answer.position) {
-                answers.push_back(answer);
-                batch.answerTimes.push_back(fields.time.utcSeconds);
-                kept = true;
+            // Each kept answer's moment goes where the answer went.
+            const int place = a.keepAnswer(answer);
+            if (place < 0)
                 break;
-            }
-            const auto it =
-                std::lower_bound(answers.begin(), answers.end(), answer.position,
-                                 [](const StoredAnswer& s, int p) { return s.position < p; });
-            if (it != answers.end() && it->position == answer.position)
-                break;
-            batch.answerTimes.insert(batch.answerTimes.begin() + run->firstAnswerTime +
-                                         (it - answers.begin()),
+            batch.answerTimes.insert(batch.answerTimes.begin() + run->firstAnswerTime + place,
                                      fields.time.utcSeconds);
-            answers.insert(it, answer);
             kept = true;
             break;
         }

@@ -24,10 +24,31 @@ int Attempt::answeredRight() const {
                              [](const StoredAnswer& a) { return a.correct; }));
 }
 
+namespace {
+
+auto firstAtOrAfter(const std::vector<StoredAnswer>& answers, int position) {
+    return std::lower_bound(answers.begin(), answers.end(), position,
+                            [](const StoredAnswer& a, int p) { return a.position < p; });
+}
+
+} // namespace
+
 const StoredAnswer* Attempt::answerAt(int position) const {
-    const auto it = std::lower_bound(answers.begin(), answers.end(), position,
-                                     [](const StoredAnswer& a, int p) { return a.position < p; });
+    const auto it = firstAtOrAfter(answers, position);
     return it != answers.end() && it->position == position ? &*it : nullptr;
+}
+
+int Attempt::keepAnswer(const StoredAnswer& answer) {
+    // The answers come in order of position, but after a lost or repeated record.
+    if (answers.empty() || answers.back().position < answer.position) {
+        answers.push_back(answer);
+        return int(answers.size()) - 1;
+    }
+    const auto it = firstAtOrAfter(answers, answer.position);
+    if (it != answers.end() && it->position == answer.position)
+        return -1;
+    const auto kept = answers.insert(it, answer); // may move the answers: begin() after it
+    return int(kept - answers.begin());
 }
 
 QString ReadWarning::text() const {
@@ -122,8 +143,7 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
 
     std::vector<TextId> ids(batch.texts.size());
     for (size_t i = 1; i < batch.texts.size(); ++i)
-        ids[i] = i < batch.textHashes.size() ? m_strings.intern(batch.texts[i], batch.textHashes[i])
-                                             : m_strings.intern(batch.texts[i]);
+        ids[i] = m_strings.intern(batch.texts[i], batch.textHashes[i]);
 
     // The lookup table is megabytes that the cache does not keep while the chunks stream
     // through it, and prefetching a few stretches ahead left the lookups waiting on memory all
@@ -196,20 +216,9 @@ std::uint32_t JournalStore::mergeRun(Attempt& attempt, ParsedBatch::Run& run,
         ++m_known;
         keep(r.start.utcSeconds);
     }
-    auto& answers = attempt.answers;
     for (size_t i = 0; i < r.answers.size(); ++i) {
-        const StoredAnswer& answer = r.answers[i];
-        if (answers.empty() || answers.back().position < answer.position) {
-            answers.push_back(answer);
-        } else {
-            const auto it =
-                std::lower_bound(answers.begin(), answers.end(), answer.position,
-                                 [](const StoredAnswer& a, int p) { return a.position < p; });
-            if (it != answers.end() && it->position == answer.position)
-                continue;
-            answers.insert(it, answer);
-        }
-        keep(batch.answerTimes[run.firstAnswerTime + i]);
+        if (attempt.keepAnswer(r.answers[i]) >= 0)
+            keep(batch.answerTimes[run.firstAnswerTime + i]);
     }
     if (r.finished && !attempt.finished) {
         attempt.finished = true;

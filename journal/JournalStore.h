@@ -59,6 +59,9 @@ struct Attempt {
 
     int answeredRight() const;
     const StoredAnswer* answerAt(int position) const;
+    // Keeps answer in its place by position, unless one is kept there already (the first of
+    // each is kept): the place it took, or -1.
+    int keepAnswer(const StoredAnswer& answer);
 };
 
 using Attempts = std::vector<Attempt>;
