@@ -5,42 +5,64 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 namespace journal {
 namespace {
 
 // The batch's own texts: a chunk repeats few distinct ones, so they are added to the store's
-// pool once per chunk, not once per record.
+// pool once per chunk, not once per record. Looked up in a table of open addressing that the
+// parsing thread keeps from chunk to chunk, and kept in the batch's one buffer of bytes.
 class BatchTexts {
 public:
     // The hashes are made here, on the parsing thread, for the store's pool.
-    BatchTexts(std::vector<std::string>& texts, std::vector<size_t>& hashes)
-        : m_texts(texts)
-        , m_hashes(hashes) {
-        m_texts.emplace_back();
-        m_hashes.push_back(StringPool::hashOf({}));
+    explicit BatchTexts(ParsedBatch& batch)
+        : m_batch(batch)
+        , m_places(table()) {
+        std::fill(m_places.begin(), m_places.end(), 0);
+        m_batch.textEnds.push_back(0);
+        m_batch.textHashes.push_back(StringPool::hashOf({}));
     }
     std::uint32_t intern(std::string_view text) {
         if (text.empty())
             return 0;
-        if (const auto it = m_ids.find(text); it != m_ids.end())
-            return it->second;
-        const auto id = std::uint32_t(m_texts.size());
-        m_texts.emplace_back(text);
-        m_hashes.push_back(StringPool::hashOf(text));
-        m_ids.emplace(m_texts.back(), id);
+        const size_t hash = StringPool::hashOf(text);
+        size_t mask = m_places.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const std::uint32_t id = m_places[at];
+            if (id == 0)
+                break;
+            if (m_batch.textHashes[id] == hash && m_batch.text(id) == text)
+                return id;
+        }
+        const auto id = std::uint32_t(m_batch.textEnds.size());
+        m_batch.textBytes.append(text);
+        m_batch.textEnds.push_back(std::uint32_t(m_batch.textBytes.size()));
+        m_batch.textHashes.push_back(hash);
+        // At most half the places taken, so that a lookup rarely looks at a second one.
+        if (2 * (id + 1) > m_places.size()) {
+            m_places.assign(2 * m_places.size(), 0);
+            mask = m_places.size() - 1;
+            for (std::uint32_t kept = 1; kept <= id; ++kept)
+                place(kept, mask);
+        } else {
+            place(id, mask);
+        }
         return id;
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return StringPool::hashOf(s); }
-    };
-    std::vector<std::string>& m_texts;
-    std::vector<size_t>& m_hashes;
-    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> m_ids;
+    static std::vector<std::uint32_t>& table() {
+        thread_local std::vector<std::uint32_t> places(1024);
+        return places;
+    }
+    void place(std::uint32_t id, size_t mask) {
+        size_t at = m_batch.textHashes[id] & mask;
+        while (m_places[at] != 0)
+            at = (at + 1) & mask;
+        m_places[at] = id;
+    }
+    ParsedBatch& m_batch;
+    std::vector<std::uint32_t>& m_places;
 };
 
 QString verdictText(LineVerdict verdict) {
@@ -68,7 +90,7 @@ ParsedBatch parseChunk(const QString& origin, std::int64_t firstLine, std::strin
     ParsedBatch batch;
     batch.origin = origin;
     batch.firstLine = firstLine;
-    BatchTexts texts(batch.texts, batch.textHashes);
+    BatchTexts texts(batch);
     // An attempt of ten questions is a dozen lines of about 180 bytes.
     batch.runs.reserve(text.size() / 1500 + 1);
     batch.answerTimes.reserve(text.size() / 180 + 1);

@@ -1,6 +1,6 @@
 #include "journal/FolderSource.h"
 
-#include "journal/JournalReaderBuffers.h"
+#include "journal/FolderPieces.h"
 #include "journal/RecordLine.h"
 #include "platform/SafeFile.h"
 #include "platform/TextEncoding.h"
@@ -92,13 +92,27 @@ bool FolderSource::readNew(LineSink& sink, UnfinishedLines unfinished, QString& 
     }
     sink.expectBytes(coming);
 
+    // The files are read in pieces, by the sink's threads; a few hundred files at a time, so
+    // that a folder of thousands never holds more files open than the system allows.
+    auto pieces = std::make_unique<FolderPieces>(unfinished);
+    std::vector<FileState*> planned;
+    auto readPlanned = [&] {
+        sink.pieces(*pieces);
+        for (size_t file = 0; file < planned.size(); ++file)
+            if (planned[file])
+                planned[file]->offset = pieces->nextOffset(file);
+        pieces = std::make_unique<FolderPieces>(unfinished);
+        planned.clear();
+    };
     for (const auto& [name, journal] : present) {
         auto it = m_files.find(name);
         if (!journal) {
             // Told once, on the first reading or when the file appears.
             if (it == m_files.end()) {
-                m_files.emplace(name, FileState{platform::displayFileName(name), 0, 0, 0, true});
-                sink.otherFile(platform::displayFileName(name));
+                const QString shown = platform::displayFileName(name);
+                m_files.emplace(name, FileState{shown, 0, 0, 0, true});
+                pieces->note(shown, true, {});
+                planned.push_back(nullptr);
             }
             continue;
         }
@@ -107,15 +121,18 @@ bool FolderSource::readNew(LineSink& sink, UnfinishedLines unfinished, QString& 
                 m_files.emplace(name, FileState{platform::displayFileName(name), 0, 0, 0, 0}).first;
         if (it->second.other)
             continue;
-        readFile(folder.get(), name, it->second, sink, unfinished);
+        planFile(folder.get(), name, it->second, *pieces, planned);
+        if (planned.size() >= kFilesAtOnce)
+            readPlanned();
     }
+    readPlanned();
     if (m_watcher)
         watchFiles();
     return true;
 }
 
-void FolderSource::readFile(int folderFd, const std::string& name, FileState& state, LineSink& sink,
-                            UnfinishedLines unfinished) {
+void FolderSource::planFile(int folderFd, const std::string& name, FileState& state,
+                            FolderPieces& pieces, std::vector<FileState*>& planned) {
     struct stat before {};
     if (::fstatat(folderFd, name.c_str(), &before, 0) != 0)
         return; // gone since the listing
@@ -123,16 +140,19 @@ void FolderSource::readFile(int folderFd, const std::string& name, FileState& st
         std::uint64_t(before.st_size) == state.offset)
         return; // nothing new: the common case of a watched folder
     // Never blocks on a FIFO left in the folder, and reads nothing but a regular file.
-    Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        sink.skipped(state.shown, 0,
-                     QStringLiteral("файл нельзя прочитать: ") + systemError(errno));
+    const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        pieces.note(state.shown, false,
+                    QStringLiteral("файл нельзя прочитать: ") + systemError(errno));
+        planned.push_back(nullptr);
         return;
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         if (state.device != 1) {
-            sink.skipped(state.shown, 0, QStringLiteral("не обычный файл, пропущен"));
+            pieces.note(state.shown, false, QStringLiteral("не обычный файл, пропущен"));
+            planned.push_back(nullptr);
             state.device = 1; // said once
         }
         return;
@@ -144,70 +164,8 @@ void FolderSource::readFile(int folderFd, const std::string& name, FileState& st
         state.inode = info.st_ino;
         state.offset = 0;
     }
-    const size_t padding = parserPadding();
-    std::string carry; // the start of a line that the last chunk cut
-    std::uint64_t offset = state.offset;
-    bool skippingLongLine = false;
-    for (;;) {
-        LineChunk chunk;
-        chunk.origin = state.shown;
-        // The store numbers the lines: it is told where a file starts, and otherwise counts on.
-        chunk.firstLine = offset == 0 ? 1 : 0;
-        chunk.capacity = carry.size() + kChunkBytes + padding;
-        chunk.data = takeLineBuffer(chunk.capacity);
-        std::memcpy(chunk.data.get(), carry.data(), carry.size());
-        const ssize_t got = ::pread(fd.get(), chunk.data.get() + carry.size(), kChunkBytes,
-                                    off_t(offset + carry.size()));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            sink.skipped(state.shown, 0, QStringLiteral("ошибка чтения: ") + systemError(errno));
-            break;
-        }
-        const size_t filled = carry.size() + size_t(got);
-        const char* begin = chunk.data.get();
-        const char* lastEnd = static_cast<const char*>(::memrchr(begin, '\n', filled));
-        if (got == 0) {
-            // The end of the file: what is left has no line end yet.
-            if (filled > 0 && unfinished == UnfinishedLines::Take && !skippingLongLine) {
-                chunk.size = filled;
-                sink.lines(std::move(chunk));
-                offset += filled;
-            }
-            break;
-        }
-        if (!lastEnd && filled < kChunkBytes) {
-            // The start of a line whose end is not there yet: read on to the file's end.
-            carry.assign(begin, filled);
-            continue;
-        }
-        if (!lastEnd) {
-            // No line end in a whole chunk: no record of ours is that long. Its bytes are
-            // dropped up to the next line end, which counts as its end.
-            if (!skippingLongLine)
-                sink.skipped(state.shown, kNextLine,
-                             QStringLiteral("строка длиннее любой записи, пропущена"));
-            skippingLongLine = true;
-            offset += filled;
-            carry.clear();
-            continue;
-        }
-        const size_t whole = size_t(lastEnd - begin) + 1;
-        size_t start = 0;
-        if (skippingLongLine) {
-            // The rest of the long line ends at the first line end.
-            const char* end = static_cast<const char*>(std::memchr(begin, '\n', filled));
-            start = size_t(end - begin) + 1;
-            skippingLongLine = false;
-            std::memmove(chunk.data.get(), begin + start, whole - start);
-        }
-        chunk.size = whole - start;
-        carry.assign(begin + whole, filled - whole);
-        if (chunk.size > 0)
-            sink.lines(std::move(chunk));
-        offset += whole;
-    }
-    state.offset = offset;
+    pieces.addFile(fd, state.shown, state.offset, std::uint64_t(info.st_size));
+    planned.push_back(&state);
 }
 
 void FolderSource::watch() {

@@ -5,6 +5,7 @@
 // dropped by the store. Changes are noticed by the file system's notifications and, for
 // network folders that send none, by a look at the sizes every second.
 
+#include "journal/FolderPieces.h"
 #include "journal/LineSource.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 class QFileSystemWatcher;
 class QTimer;
@@ -30,10 +32,10 @@ public:
     bool readNew(LineSink& sink, UnfinishedLines unfinished, QString& error) override;
     void watch() override;
 
-    // The bytes read at a time; a chunk holds this much and the line that runs past it. Small
-    // enough to stay in a core's own cache from its reading to its parsing, large enough that
-    // each chunk's texts are added to the store for many records at once.
-    static constexpr size_t kChunkBytes = 512 * 1024;
+    // The bytes of a file that one thread reads and parses at a time (FolderPieces).
+    static constexpr size_t kChunkBytes = FolderPieces::kPieceBytes;
+    // The files held open at once while they are read.
+    static constexpr size_t kFilesAtOnce = 256;
 
 private:
     struct FileState {
@@ -42,8 +44,8 @@ private:
         std::uint64_t offset = 0; // just after the last line handed on
         bool other = false;       // not a journal file: never read
     };
-    void readFile(int folderFd, const std::string& name, FileState& state, LineSink& sink,
-                  UnfinishedLines unfinished);
+    void planFile(int folderFd, const std::string& name, FileState& state, FolderPieces& pieces,
+                  std::vector<FileState*>& planned);
     void watchFiles();
 
     QString m_folder;

@@ -1,13 +1,16 @@
 #include "journal/JournalReader.h"
 
-#include "journal/JournalReaderBuffers.h"
 #include "journal/JournalReaderWorkers.h"
+#include "journal/LinePieces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <future>
+#include <latch>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace journal {
@@ -49,6 +52,7 @@ public:
     void otherFile(const QString& name) override {
         inOrder([this, name] { m_store.noteOtherFile(name); });
     }
+    void pieces(LinePieces& pieces) override;
 
     void finish() {
         while (!m_steps.empty())
@@ -58,9 +62,7 @@ public:
 private:
     static ParsedBatch parse(LineChunk&& chunk) {
         LineChunk own = std::move(chunk);
-        ParsedBatch batch = parseChunk(own.origin, own.firstLine, own.text(), own.capacity);
-        giveBackLineBuffer(std::move(own.data), own.capacity);
-        return batch;
+        return parseChunk(own.origin, own.firstLine, own.text(), own.capacity);
     }
     JournalReaderWorkers& parsers() {
         if (!m_parsers)
@@ -97,17 +99,102 @@ private:
     std::unique_ptr<JournalReaderWorkers> m_filler;
 };
 
+void StoreSink::pieces(LinePieces& pieces) {
+    const size_t count = pieces.count();
+    if (m_threads <= 1 || count <= 1) {
+        LineSink::pieces(pieces);
+        return;
+    }
+    // The pieces are read and parsed by the parsing threads, each taking the next one there is,
+    // and added to the store here, in their order: no thread waits for another's bytes, and
+    // no thread is woken for each piece.
+    finish(); // what came before them is in the store first
+    struct Slot {
+        std::atomic<int> ready{0};
+        PieceRead read; // its lines are gone with the reading thread's next piece
+        ParsedBatch batch;
+    };
+    std::vector<Slot> pieceSlots(count);
+    std::atomic<size_t> next{0}, added{0};
+    // Pieces read ahead of the store: enough that a slow one holds up no thread, few enough
+    // that their batches stay a small part of the journal's size.
+    const size_t ahead = 4 * size_t(m_threads);
+    // What is left of the added batches is freed by the parsing threads, not this one.
+    std::mutex leftLock;
+    std::vector<ParsedBatch> left;
+    std::latch done(m_threads);
+    auto work = [&] {
+        PieceBuffer buffer;
+        for (;;) {
+            const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= count)
+                break;
+            for (size_t a = added.load(std::memory_order_acquire); i >= a + ahead;
+                 a = added.load(std::memory_order_acquire))
+                added.wait(a, std::memory_order_acquire);
+            {
+                ParsedBatch freed;
+                std::lock_guard guard(leftLock);
+                if (!left.empty()) {
+                    freed = std::move(left.back());
+                    left.pop_back();
+                }
+            }
+            Slot& slot = pieceSlots[i];
+            slot.read = pieces.read(i, buffer);
+            if (!slot.read.lines.empty())
+                slot.batch = parseChunk(slot.read.origin, slot.read.firstLine, slot.read.lines,
+                                        slot.read.room);
+            slot.ready.store(1, std::memory_order_release);
+            slot.ready.notify_one();
+        }
+        done.count_down();
+    };
+    JournalReaderWorkers& workers = parsers();
+    for (int t = 0; t < m_threads; ++t)
+        workers.run(work);
+    bool stopped = false;
+    size_t stoppedGroup = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Slot& slot = pieceSlots[i];
+        while (slot.ready.load(std::memory_order_acquire) == 0)
+            slot.ready.wait(0, std::memory_order_acquire);
+        const PieceRead& read = slot.read;
+        if (!(stopped && read.group == stoppedGroup)) {
+            if (!read.lines.empty())
+                m_store.add(std::move(slot.batch), m_touched);
+            if (read.otherFile)
+                m_store.noteOtherFile(read.origin);
+            else if (!read.skipped.isEmpty())
+                m_store.noteSkipped(read.origin, read.skippedLine, read.skipped);
+            if (read.stopsGroup) {
+                stopped = true;
+                stoppedGroup = read.group;
+            }
+        }
+        {
+            std::lock_guard guard(leftLock);
+            left.push_back(std::move(slot.batch));
+        }
+        slot.read = {};
+        added.store(i + 1, std::memory_order_release);
+        added.notify_all();
+    }
+    done.wait();
+    workers.runLater([freed = std::move(left)] {});
+}
+
 } // namespace
 
 bool readJournal(LineSource& source, JournalStore& store, const ReadOptions& options,
                  QString& error, std::vector<std::uint32_t>* touched) {
     int threads = options.threads;
     if (threads <= 0)
-        threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+        // The calling thread fills the store meanwhile.
+        threads = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 16);
     StoreSink sink(store, threads, touched);
     const bool ok = source.readNew(sink, options.unfinished, error);
     sink.finish();
-    releaseLineBuffers();
     if (touched) {
         std::sort(touched->begin(), touched->end());
         touched->erase(std::unique(touched->begin(), touched->end()), touched->end());

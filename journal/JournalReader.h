@@ -1,7 +1,8 @@
 #pragma once
-// Reads what is new in a source into a store: the chunks of lines are parsed on worker threads
-// while the source reads on, and added to the store in the order they were read, so that the
-// store is the same whatever the number of threads.
+// Reads what is new in a source into a store. A folder's files are read in pieces, each read
+// and parsed by one of the worker threads (a server's chunks are parsed there too), and added
+// to the store in the order of the source, so that the store is the same whatever the number
+// of threads.
 
 #include "journal/JournalStore.h"
 #include "journal/LineSource.h"
@@ -13,8 +14,8 @@ namespace journal {
 
 struct ReadOptions {
     UnfinishedLines unfinished = UnfinishedLines::Wait;
-    // 0: as many as the machine has, at most eight (more would wait on the memory rather than
-    // parse); 1: all on the calling thread.
+    // 0: one for each of the machine's processors but one, which fills the store meanwhile (at
+    // most sixteen); 1: all on the calling thread.
     int threads = 0;
 };
 

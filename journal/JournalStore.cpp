@@ -141,9 +141,9 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
     if (lost > batch.warnings.size())
         m_warningCount += lost - batch.warnings.size();
 
-    std::vector<TextId> ids(batch.texts.size());
-    for (size_t i = 1; i < batch.texts.size(); ++i)
-        ids[i] = m_strings.intern(batch.texts[i], batch.textHashes[i]);
+    std::vector<TextId> ids(batch.textCount());
+    for (size_t i = 1; i < batch.textCount(); ++i)
+        ids[i] = m_strings.intern(batch.text(i), batch.textHashes[i]);
 
     // The lookup table is megabytes that the cache does not keep while the chunks stream
     // through it, and prefetching a few stretches ahead left the lookups waiting on memory all

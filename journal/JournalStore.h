@@ -93,8 +93,16 @@ struct ParsedBatch {
     QString origin;
     std::vector<Run> runs;
     std::vector<std::int64_t> answerTimes;
-    std::vector<std::string> texts; // the batch's own texts; 0 is the empty text
+    // The batch's own texts, one after another in textBytes, each ending where textEnds says;
+    // text 0 is the empty text. One buffer, so that a batch costs no allocation per text.
+    std::string textBytes;
+    std::vector<std::uint32_t> textEnds;
     std::vector<size_t> textHashes; // StringPool::hashOf() of each, made where the batch is
+    size_t textCount() const { return textEnds.size(); }
+    std::string_view text(size_t i) const {
+        const std::uint32_t begin = i == 0 ? 0 : textEnds[i - 1];
+        return std::string_view(textBytes).substr(begin, textEnds[i] - begin);
+    }
     // Line numbers in warnings count from the chunk's start; firstLine 0 continues the origin's
     // previous chunk, which the store keeps count of.
     std::int64_t firstLine = 0;

@@ -13,6 +13,8 @@
 
 namespace journal {
 
+class LinePieces;
+
 // Whole lines of one origin (a file, a server), each ending in '\n' but perhaps the last, with
 // room after them for the parser's padding.
 struct LineChunk {
@@ -44,6 +46,9 @@ public:
     // About how many bytes of lines are coming, told before them when the source knows it, so
     // that the store can make room once instead of growing record by record.
     virtual void expectBytes(std::uint64_t bytes) { (void)bytes; }
+    // A reading cut into pieces (LinePieces.h): each read and handed on in its order. This one
+    // reads them here, one after another; a sink with threads of its own reads them there.
+    virtual void pieces(LinePieces& pieces);
 };
 
 // Whether a line at the very end, without its line end, is handed on: a program that reads the

@@ -55,7 +55,24 @@ constexpr unsigned kAnswerFields =
     fAttempt | fTime | fPosition | fQuestion | fChosen | fRight | fCorrect | fSeconds;
 constexpr unsigned kFinishFields = fAttempt | fTime | fCorrect | fPercent | fGrade | fClock;
 
-bool readText(value v, std::string_view& out) {
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A string value. In a line without a backslash, which is every line the program writes, no
+// string has an escape, and its text is taken from the line as it stands (simdjson has checked
+// its UTF-8 with the whole line); any other is unescaped by simdjson.
+bool readText(value v, bool lineHasEscapes, std::string_view& out) {
+    if (!lineHasEscapes) {
+        // The string with its quotes, and the spaces up to the next token.
+        std::string_view token = v.raw_json_token();
+        while (!token.empty() && isJsonSpace(token.back()))
+            token.remove_suffix(1);
+        if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+            out = token.substr(1, token.size() - 2);
+            return out.size() <= kMaxText;
+        }
+    }
     if (v.get_string().get(out) != simdjson::SUCCESS)
         return false;
     return out.size() <= kMaxText;
@@ -198,6 +215,62 @@ Name nameOf(std::string_view key) {
     }
 }
 
+template <size_t N> bool rawKeyIs(const char* key, const char (&name)[N]) {
+    return std::memcmp(key, name, N - 1) == 0 && key[N - 1] == '"';
+}
+
+// The field that a key names when the key, as it stands in the line, is one of ours without an
+// escape: its bytes are then the name and the closing quote. Other for any other key, which is
+// then unescaped and named by nameOf(). The bytes compared are within the line's padding.
+Name rawNameOf(const char* key) {
+    switch (key[0]) {
+    case 'v':
+        return rawKeyIs(key, "v") ? Name::N_v : Name::Other;
+    case 't':
+        return rawKeyIs(key, "type")    ? Name::N_type
+               : rawKeyIs(key, "time")  ? Name::N_time
+               : rawKeyIs(key, "title") ? Name::N_title
+                                        : Name::Other;
+    case 'a':
+        return rawKeyIs(key, "attempt") ? Name::N_attempt : Name::Other;
+    case 'h':
+        return rawKeyIs(key, "host") ? Name::N_host : Name::Other;
+    case 'u':
+        return rawKeyIs(key, "user") ? Name::N_user : Name::Other;
+    case 'l':
+        return rawKeyIs(key, "learner") ? Name::N_learner : Name::Other;
+    case 'c':
+        return rawKeyIs(key, "chosen")    ? Name::N_chosen
+               : rawKeyIs(key, "correct") ? Name::N_correct
+               : rawKeyIs(key, "class")   ? Name::N_class
+               : rawKeyIs(key, "clock")   ? Name::N_clock
+               : rawKeyIs(key, "count")   ? Name::N_count
+                                          : Name::Other;
+    case 'f':
+        return rawKeyIs(key, "file") ? Name::N_file : Name::Other;
+    case 's':
+        return rawKeyIs(key, "seconds")  ? Name::N_seconds
+               : rawKeyIs(key, "sha256") ? Name::N_sha256
+                                         : Name::Other;
+    case 'k':
+        return rawKeyIs(key, "key") ? Name::N_key : Name::Other;
+    case 'o':
+        return rawKeyIs(key, "order") ? Name::N_order : Name::Other;
+    case 'p':
+        return rawKeyIs(key, "position")  ? Name::N_position
+               : rawKeyIs(key, "percent") ? Name::N_percent
+                                          : Name::Other;
+    case 'q':
+        return rawKeyIs(key, "question") ? Name::N_question : Name::Other;
+    case 'r':
+        return rawKeyIs(key, "right") ? Name::N_right : Name::Other;
+    case 'g':
+        return rawKeyIs(key, "grade") ? Name::N_grade : Name::Other;
+    default:
+        return Name::Other;
+    }
+}
+
 } // namespace
 
 bool parseAttemptKey(std::string_view hex, AttemptKey& key) {
@@ -247,21 +320,29 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
     // line is told from a strange one.
     unsigned seen = 0;
     bool bad = false, haveVersion = false;
+    const bool escapes = std::memchr(line.data(), '\\', line.size()) != nullptr;
     std::int64_t version = 0;
     std::string_view type;
     fields.order.clear();
     fields.correctCount = -2; // not seen yet
     for (auto field : object) {
-        std::string_view name;
-        if (field.unescaped_key().get(name) != simdjson::SUCCESS)
+        simdjson::ondemand::raw_json_string rawKey;
+        if (field.key().get(rawKey) != simdjson::SUCCESS)
             return LineVerdict::Torn;
+        Name id = rawNameOf(rawKey.raw());
+        if (id == Name::Other) {
+            std::string_view name;
+            if (field.unescaped_key().get(name) != simdjson::SUCCESS)
+                return LineVerdict::Torn;
+            id = nameOf(name);
+        }
         value v;
         if (field.value().get(v) != simdjson::SUCCESS)
             return LineVerdict::Torn;
         std::int64_t number = 0;
         auto text = [&](unsigned bit, std::string_view& out) {
             seen |= bit;
-            bad |= !readText(v, out);
+            bad |= !readText(v, escapes, out);
         };
         auto integer = [&](unsigned bit, int& out, std::int64_t low, std::int64_t high) {
             seen |= bit;
@@ -270,12 +351,12 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
             else
                 bad = true;
         };
-        switch (nameOf(name)) {
+        switch (id) {
         case Name::N_v:
             haveVersion = readInt(v, version);
             break;
         case Name::N_type:
-            bad |= v.get_string().get(type) != simdjson::SUCCESS;
+            bad |= !readText(v, escapes, type);
             break;
         case Name::N_attempt:
             text(fAttempt, fields.attempt);

@@ -36,8 +36,8 @@ struct AttemptKeyHash {
 // false when hex is not 32 hex digits.
 bool parseAttemptKey(std::string_view hex, AttemptKey& key);
 
-// The fields of one record as read from a line; the texts point into the parser's own buffer
-// and stay valid until its next line.
+// The fields of one record as read from a line; the texts point into the line or the parser's
+// own buffer, and stay valid while the line does, until the parser's next line.
 struct RecordFields {
     RecordKind kind = RecordKind::Start;
     std::string_view attempt; // 32 hex digits, checked
