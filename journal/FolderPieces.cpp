@@ -139,12 +139,6 @@ PieceRead FolderPieces::read(size_t index, PieceBuffer& buffer) {
             return read;
         }
         const size_t last = lineStart(data, start, searchFrom);
-        if (atEnd) {
-            // The file ends inside the line: taken as it is, or left until its end comes.
-            const size_t stop = m_unfinished == UnfinishedLines::Take ? have : last;
-            take(start, stop, from + stop);
-            return read;
-        }
         if (have - last > kPieceBytes) {
             // No record is that long. Its bytes are dropped up to the next line end, which
             // counts as its end, or to the file's end.
@@ -166,6 +160,12 @@ PieceRead FolderPieces::read(size_t index, PieceBuffer& buffer) {
             take(start, last, at);
             read.skipped = QStringLiteral("строка длиннее любой записи, пропущена");
             read.skippedLine = kNextLine;
+            return read;
+        }
+        if (atEnd) {
+            // The file ends inside the line: taken as it is, or left until its end comes.
+            const size_t stop = m_unfinished == UnfinishedLines::Take ? have : last;
+            take(start, stop, from + stop);
             return read;
         }
         searchFrom = have;

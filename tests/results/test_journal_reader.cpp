@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using namespace journal;
@@ -96,6 +98,9 @@ private slots:
         QTest::newRow("cut in a string") << good.left(30) << torn;
         QTest::newRow("cut after a value") << good.left(good.indexOf("\"right\"") - 1) << torn;
         QTest::newRow("cut before the last brace") << good.chopped(1) << torn;
+        QTest::newRow("a key and a text written with escapes")
+            << QByteArray(good).replace("\"v\"", "\"\\u0076\"").replace("answer", "\\u0061nswer")
+            << ok;
         QTest::newRow("two records on one line") << good + good << torn;
         QTest::newRow("garbage after the record") << good + " x" << torn;
         QTest::newRow("bad UTF-8") << QByteArray("{\"v\":1,\"type\":\"\xff\"}") << torn;
@@ -352,6 +357,74 @@ private slots:
         QCOMPARE(sink.text, whole.left(10));
     }
 
+    void piecesHandOnEveryLineOnce_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("handedOn"); // when the last line without an end waits
+        QTest::addColumn<bool>("longLine");
+        // Lines of a kilobyte, then one whose end is shift bytes from where the first stretch
+        // of the file that one thread reads ends, then enough lines for a few stretches more.
+        const size_t stretch = FolderSource::kChunkBytes;
+        auto line = [](size_t length, char fill) {
+            return QByteArray(qsizetype(length - 1), fill) + '\n';
+        };
+        auto around = [&](long long shift) {
+            QByteArray text;
+            const size_t lines = stretch / 1000 - 1;
+            for (size_t i = 0; i < lines; ++i)
+                text += line(1000, 'a');
+            text += line(size_t(static_cast<long long>(stretch) + shift) - lines * 1000, 'b');
+            for (int i = 0; i < 6000; ++i)
+                text += line(150 + size_t(i % 97), char('c' + i % 5));
+            return text;
+        };
+        for (const long long shift : {-2, -1, 0, 1, 2}) {
+            const QByteArray text = around(shift);
+            QTest::addRow("a line end %lld bytes from a stretch's end", shift)
+                << text << text << false;
+        }
+        // A stretch whose only line end is one byte before its own end: the line after it
+        // starts in that stretch, at its last byte.
+        const QByteArray lastByte = line(stretch - 1, 'a') + line(stretch, 'b') + around(0);
+        QTest::newRow("a line that starts with a stretch's last byte")
+            << lastByte << lastByte << false;
+        const QByteArray whole = around(0);
+        QTest::newRow("the last line without its end") << whole + "{\"v\":1" << whole << false;
+        // A line longer than a stretch, from a little after the file's start: dropped with one
+        // word, and every line after it handed on.
+        const QByteArray before = line(100, 'a'), after = around(1);
+        QTest::newRow("a line longer than a stretch")
+            << before + line(stretch + 5000, 'x') + after << before + after << true;
+        QTest::newRow("a line longer than a stretch at the end")
+            << before + QByteArray(qsizetype(2 * stretch), 'x') << before << true;
+    }
+    void piecesHandOnEveryLineOnce() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, handedOn);
+        QFETCH(bool, longLine);
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("pc01-ivanov.jsonl");
+        sample::append(dir.path(), name, text);
+        FolderSource source(dir.path());
+        Collect sink;
+        QString error;
+        QVERIFY(source.readNew(sink, UnfinishedLines::Wait, error));
+        QCOMPARE(sink.text.size(), handedOn.size());
+        QVERIFY(sink.text == handedOn);
+        // The first chunk starts the file's count of lines; the others go on from it.
+        QCOMPARE(sink.firsts.front(), 1);
+        QVERIFY(std::all_of(sink.firsts.begin() + 1, sink.firsts.end(),
+                            [](std::int64_t first) { return first == 0; }));
+        const QStringList tooLong{name +
+                                  QStringLiteral(":-1:строка длиннее любой записи, пропущена")};
+        QCOMPARE(sink.notes, longLine ? tooLong : QStringList{});
+        // The rest comes: only what was not handed on before is, whole.
+        sink.text.clear();
+        sample::append(dir.path(), name, "}\n");
+        QVERIFY(source.readNew(sink, UnfinishedLines::Wait, error));
+        if (!longLine)
+            QVERIFY(sink.text == text.mid(handedOn.size()) + "}\n");
+    }
+
     void replacedFileIsReadAgainAndItsRepeatsDropped() {
         QTemporaryDir dir;
         const QString name = QStringLiteral("pc01-ivanov.jsonl");
@@ -376,19 +449,26 @@ private slots:
         // A line far longer than any record, then a good one.
         sample::append(dir.path(), QStringLiteral("pc02-petrov.jsonl"),
                        QByteArray(3 * 1024 * 1024, 'x') + '\n' + lines({start(QString(32, u'c'))}));
-        FolderSource source(dir.path());
-        JournalStore store;
-        QString error;
-        QVERIFY(readJournal(source, store, {UnfinishedLines::Take, 1}, error));
-        QCOMPARE(store.knownAttempts(), 2u);
-        QStringList notes;
-        for (const auto& w : store.warnings())
-            notes << w.text();
-        QVERIFY2(notes.contains(QStringLiteral("pipe.jsonl: не обычный файл, пропущен")),
-                 qPrintable(notes.join(u'\n')));
-        QVERIFY2(notes.contains(QStringLiteral(
-                     "pc02-petrov.jsonl, строка 1: строка длиннее любой записи, пропущена")),
-                 qPrintable(notes.join(u'\n')));
+        // The long line runs through several threads' stretches of the file.
+        for (const int threads : {1, 4}) {
+            FolderSource source(dir.path());
+            JournalStore store;
+            QString error;
+            QVERIFY(readJournal(source, store, {UnfinishedLines::Take, threads}, error));
+            QCOMPARE(store.knownAttempts(), 2u);
+            QStringList notes;
+            for (const auto& w : store.warnings())
+                notes << w.text();
+            // In the files' order.
+            QCOMPARE(notes,
+                     QStringList({QStringLiteral("old.jsonl: не обычный файл, пропущен"),
+                                  QStringLiteral("pc02-petrov.jsonl, строка 1: строка длиннее "
+                                                 "любой записи, пропущена"),
+                                  QStringLiteral("pipe.jsonl: не обычный файл, пропущен")}));
+            // Nothing of the long line is read as lines of its own.
+            QCOMPARE(store.counts().lines, 2u);
+            QCOMPARE(store.counts().torn, 0u);
+        }
     }
 
     void missingFolderIsAnError() {
