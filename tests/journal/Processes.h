@@ -98,15 +98,15 @@ inline void kill9(QProcess& process) {
     process.waitForFinished(10000);
 }
 
-// hangfs mounted on a folder for as long as the object lives; unusable() says why not when
-// FUSE cannot be used here.
-class HangingMount {
+// A file system of the tests (hangfs, badreadfs) mounted on a folder for as long as the object
+// lives; unusable() says why not when FUSE cannot be used here.
+class FuseMount {
 public:
-    explicit HangingMount(const QString& mountPoint)
+    FuseMount(const QString& program, const QString& mountPoint, const QStringList& arguments = {})
         : m_mountPoint(mountPoint) {
-        const QString program = built(QStringLiteral("hangfs"));
-        if (!QFileInfo::exists(program)) {
-            m_why = QStringLiteral("hangfs was not built (libfuse3-dev missing)");
+        const QString path = built(program);
+        if (!QFileInfo::exists(path)) {
+            m_why = program + QStringLiteral(" was not built (libfuse3-dev missing)");
             return;
         }
         if (::access("/dev/fuse", R_OK | W_OK) != 0) {
@@ -115,13 +115,15 @@ public:
         }
         QDir().mkpath(mountPoint);
         m_process = std::make_unique<QProcess>();
-        m_process->start(program, {mountPoint});
+        m_process->start(path, QStringList{mountPoint} + arguments);
         QByteArray seen;
         if (!waitForLine(*m_process, "mounted", seen, 10000))
-            m_why = QStringLiteral("hangfs could not mount: ") +
+            m_why = program + QStringLiteral(" could not mount: ") +
                     QString::fromLocal8Bit(m_process->readAllStandardError());
     }
-    ~HangingMount() { end(); }
+    ~FuseMount() { end(); }
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
     // Killing the server ends every waiting request with an error (a process blocked in one
     // cannot even be killed before that); then the mount goes.
     void end() {
@@ -138,6 +140,13 @@ private:
     QString m_mountPoint;
     QString m_why;
     std::unique_ptr<QProcess> m_process;
+};
+
+// hangfs: a file system that never answers.
+class HangingMount : public FuseMount {
+public:
+    explicit HangingMount(const QString& mountPoint)
+        : FuseMount(QStringLiteral("hangfs"), mountPoint) {}
 };
 
 } // namespace processes
