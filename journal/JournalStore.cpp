@@ -98,6 +98,7 @@ void JournalStore::makeRoomFor(size_t attempts) {
     }
     // Grown as the places are, so that the attempts move seldom.
     m_attempts.reserve(places / 2);
+    m_startMoments.reserve(places / 2);
 }
 
 std::uint32_t JournalStore::attemptIndex(Attempt&& made, bool& isNew) {
@@ -111,6 +112,7 @@ std::uint32_t JournalStore::attemptIndex(Attempt&& made, bool& isNew) {
         Slot& slot = m_slots[s];
         if (slot.attempt == kNoAttempt) {
             slot = Slot{tag, std::uint32_t(m_attempts.size())};
+            m_startMoments.push_back(made.hasStart ? made.start.utcSeconds : kNoStart);
             m_attempts.push_back(std::move(made));
             isNew = true;
             return slot.attempt;
@@ -173,13 +175,17 @@ void JournalStore::add(ParsedBatch&& batch, std::vector<std::uint32_t>* touched)
             if (attempt.hasStart) {
                 attempt.origin = origin;
                 ++m_known;
+                noteStarted(number);
             } else {
                 m_unknownRecords += kept;
             }
         } else {
             // The records of attempts whose start has not come, kept count of as they change.
-            const std::uint64_t unknownBefore = attempt.hasStart ? 0 : attempt.records;
+            const bool startedBefore = attempt.hasStart;
+            const std::uint64_t unknownBefore = startedBefore ? 0 : attempt.records;
             kept = mergeRun(attempt, run, batch, ids, origin);
+            if (!startedBefore && attempt.hasStart)
+                noteStarted(number);
             m_unknownRecords += (attempt.hasStart ? 0 : attempt.records) - unknownBefore;
         }
         m_counts.records += kept;
@@ -232,6 +238,24 @@ std::uint32_t JournalStore::mergeRun(Attempt& attempt, ParsedBatch::Run& run,
     attempt.records += kept;
     m_counts.repeats += r.records - kept;
     return kept;
+}
+
+void JournalStore::noteStarted(std::uint32_t number) {
+    const Attempt& a = m_attempts[number];
+    m_startMoments[number] = a.start.utcSeconds;
+    if (a.group >= m_isGroup.size())
+        m_isGroup.resize(m_strings.size());
+    if (!m_isGroup[a.group]) {
+        m_isGroup[a.group] = true;
+        m_groups.push_back(a.group);
+    }
+    if (a.title >= m_shasOfTitle.size())
+        m_shasOfTitle.resize(m_strings.size());
+    std::vector<TextId>& shas = m_shasOfTitle[a.title];
+    if (std::find(shas.begin(), shas.end(), a.sha256) == shas.end()) {
+        shas.push_back(a.sha256);
+        m_tests.emplace_back(a.title, a.sha256);
+    }
 }
 
 void JournalStore::warn(ReadWarning&& warning) {

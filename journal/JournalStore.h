@@ -140,6 +140,14 @@ public:
     // Every attempt that any record named, those without a start too (attempts()[i].hasStart).
     const Attempts& attempts() const { return m_attempts; }
     const Attempt* find(const AttemptKey& key) const;
+    // The moment each attempt started (start.utcSeconds), kNoStart while its start has not
+    // come: the views sort and count a year's attempts without reading the attempts themselves.
+    static constexpr std::int64_t kNoStart = INT64_MIN;
+    const std::vector<std::int64_t>& startMoments() const { return m_startMoments; }
+    // The classes and the tests (title and SHA-256) of the started attempts, each once, in the
+    // order they first came.
+    const std::vector<TextId>& startedGroups() const { return m_groups; }
+    const std::vector<std::pair<TextId, TextId>>& startedTests() const { return m_tests; }
     const StringPool& strings() const { return m_strings; }
     const QString& text(TextId id) const { return m_strings.text(id); }
 
@@ -163,9 +171,16 @@ private:
     std::uint32_t mergeRun(Attempt& attempt, ParsedBatch::Run& run, const ParsedBatch& batch,
                            const std::vector<TextId>& ids, TextId origin);
     void warn(ReadWarning&& warning);
+    // What the lists above learn from an attempt whose start has come.
+    void noteStarted(std::uint32_t number);
 
     StringPool m_strings;
     Attempts m_attempts;
+    std::vector<std::int64_t> m_startMoments;
+    std::vector<TextId> m_groups;
+    std::vector<bool> m_isGroup; // by text
+    std::vector<std::pair<TextId, TextId>> m_tests;
+    std::vector<std::vector<TextId>> m_shasOfTitle; // by title: the SHA-256 texts seen with it
     // Open addressing, twice as many places as attempts, each with its attempt's number and a
     // part of its key's hash: the places of a lab's year fit in the processor's cache, so a
     // lookup costs no trip to memory unless the tag matches, and a new attempt (the most

@@ -4,21 +4,13 @@
 #include <cmath>
 #include <map>
 #include <set>
-#include <unordered_set>
 
 namespace results {
 
 std::vector<TestKey> testsOf(const journal::JournalStore& store) {
-    // A lab's attempts come test after test: the one before is most often the same.
-    std::unordered_set<std::uint64_t> seen;
     std::vector<TestKey> tests;
-    TestKey last{UINT32_MAX, UINT32_MAX};
-    for (const journal::Attempt& a : store.attempts())
-        if (a.hasStart && !(testOf(a) == last)) {
-            last = testOf(a);
-            if (seen.insert(std::uint64_t(last.title) << 32 | last.sha256).second)
-                tests.push_back(last);
-        }
+    for (const auto& [title, sha256] : store.startedTests())
+        tests.push_back(TestKey{title, sha256});
     std::sort(tests.begin(), tests.end(), [&](const TestKey& x, const TestKey& y) {
         const int byTitle = QString::compare(store.text(x.title), store.text(y.title));
         if (byTitle != 0)

@@ -77,9 +77,18 @@ void AttemptsModel::rebuild() {
     m_nameMatch.clear();
     m_rows.clear();
     const auto& attempts = m_journal.store().attempts();
-    for (std::uint32_t i = 0; i < attempts.size() && !m_filter.none; ++i)
-        if (accepts(attempts[i]))
-            m_rows.push_back(i);
+    if (m_filter == AttemptFilter{}) {
+        // Every started attempt: known from the moments alone.
+        const auto& moments = m_journal.store().startMoments();
+        m_rows.reserve(moments.size());
+        for (std::uint32_t i = 0; i < moments.size(); ++i)
+            if (moments[i] != journal::JournalStore::kNoStart)
+                m_rows.push_back(i);
+    } else {
+        for (std::uint32_t i = 0; i < attempts.size() && !m_filter.none; ++i)
+            if (accepts(attempts[i]))
+                m_rows.push_back(i);
+    }
     sortRows();
 }
 
@@ -132,11 +141,11 @@ bool AttemptsModel::before(std::uint32_t x, std::uint32_t y) const {
 void AttemptsModel::sortRows() {
     if (m_sortColumn == Start) {
         // The order a journal opens in: sorted on the moments alone, one array in the cache.
-        const auto& attempts = m_journal.store().attempts();
+        const auto& moments = m_journal.store().startMoments();
         std::vector<MomentItem> keys;
         keys.reserve(m_rows.size());
         for (const std::uint32_t row : m_rows)
-            keys.emplace_back(attempts[row].start.utcSeconds, row);
+            keys.emplace_back(moments[row], row);
         sortByMoment(keys);
         // Newest first is the same order backwards, ties included.
         if (m_sortOrder != Qt::AscendingOrder)

@@ -13,8 +13,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include <set>
-
 namespace results {
 namespace {
 
@@ -157,15 +155,8 @@ void fillChoices(QComboBox* box, const QString& all,
 
 void AttemptsPage::refreshChoices() {
     const auto& store = m_journal.store();
-    std::vector<bool> seen(store.strings().size());
-    std::set<journal::TextId> groups;
-    for (const journal::Attempt& a : store.attempts())
-        if (a.hasStart && !seen[a.group]) {
-            seen[a.group] = true;
-            groups.insert(a.group);
-        }
     QList<std::pair<QString, journal::TextId>> sorted;
-    for (const journal::TextId g : groups)
+    for (const journal::TextId g : store.startedGroups())
         sorted.append({store.text(g), g});
     std::sort(sorted.begin(), sorted.end());
     QList<std::pair<QString, QVariant>> groupChoices, testChoices;

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -41,6 +42,28 @@ AnswerRecord answer(int position, const QString& attempt = kAttempt) {
 FinishRecord finish(const QString& attempt = kAttempt) {
     return {
         attempt, QStringLiteral("2026-03-05T09:20:00+03:00"), 2, 66, 2, QStringLiteral("00:04:30")};
+}
+
+// The store's lists of moments, classes and tests say what its attempts say, each once.
+void checkStartedLists(const JournalStore& store) {
+    QCOMPARE(store.startMoments().size(), store.attempts().size());
+    std::set<TextId> groups;
+    std::set<std::pair<TextId, TextId>> tests;
+    for (size_t i = 0; i < store.attempts().size(); ++i) {
+        const Attempt& a = store.attempts()[i];
+        QCOMPARE(store.startMoments()[i], a.hasStart ? a.start.utcSeconds : JournalStore::kNoStart);
+        if (a.hasStart) {
+            groups.insert(a.group);
+            tests.insert({a.title, a.sha256});
+        }
+    }
+    const std::vector<TextId>& listed = store.startedGroups();
+    QCOMPARE(std::set<TextId>(listed.begin(), listed.end()), groups);
+    QCOMPARE(listed.size(), groups.size());
+    const auto& listedTests = store.startedTests();
+    using Tests = std::set<std::pair<TextId, TextId>>;
+    QCOMPARE(Tests(listedTests.begin(), listedTests.end()), tests);
+    QCOMPARE(listedTests.size(), tests.size());
 }
 
 QByteArray lines(const std::vector<Record>& records) {
@@ -322,6 +345,7 @@ private slots:
             QCOMPARE(store.knownAttempts(), 1u);
             // The first part's answer had no start yet; the second part brings it.
             QCOMPARE(store.unknownAttemptRecords(), 0u);
+            checkStartedLists(store);
         }
     }
 
@@ -502,6 +526,8 @@ private slots:
         };
         const JournalStore one = read(1), many = read(8);
         QCOMPARE(one.knownAttempts(), 6000u);
+        checkStartedLists(one);
+        checkStartedLists(many);
         QCOMPARE(many.knownAttempts(), one.knownAttempts());
         QCOMPARE(many.counts().records, one.counts().records);
         QCOMPARE(many.summary(), one.summary());
