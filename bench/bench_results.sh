@@ -16,6 +16,8 @@ busy=()
 stop_load() { for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$work"; }
 trap stop_load EXIT
 "$bin/bench_results" --make "$work/journal" "$attempts"
+# On the disk, as a year's journal is: no writing back of it meanwhile.
+sync
 "$bin/bench_results" --plain "$work/journal" > /dev/null 2>&1 # both sides from a warm cache
 for _ in $(seq "${LOAD:-0}"); do
     (while :; do :; done) &
