@@ -13,8 +13,24 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace journal {
 namespace {
+
+// The parsing threads make the attempts' answers as they go, each from a heap of its own, which
+// the C library grows page by page as it fills: a year's journal made well over a thousand such
+// growths, and each one stops the page faults of every other thread while it changes the
+// program's memory map. Grown by a few megabytes at a time, a heap grows a few times in a
+// reading; what it has not touched costs no memory.
+void growHeapsInSteps() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_TOP_PAD, 4 << 20); });
+#endif
+}
 
 class StoreSink : public LineSink {
 public:
@@ -192,6 +208,8 @@ bool readJournal(LineSource& source, JournalStore& store, const ReadOptions& opt
     if (threads <= 0)
         // The calling thread fills the store meanwhile.
         threads = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 16);
+    if (threads > 1)
+        growHeapsInSteps();
     StoreSink sink(store, threads, touched);
     const bool ok = source.readNew(sink, options.unfinished, error);
     sink.finish();
