@@ -122,8 +122,8 @@ void StoreSink::pieces(LinePieces& pieces) {
         return;
     }
     // The pieces are read and parsed by the parsing threads, each taking the next one there is,
-    // and added to the store here, in their order: no thread waits for another's bytes, and
-    // no thread is woken for each piece.
+    // and added to the store here, in their order: no thread waits for another's bytes, and no
+    // parsing thread is woken for each piece.
     finish(); // what came before them is in the store first
     struct Slot {
         std::atomic<int> ready{0};
