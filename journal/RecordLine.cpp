@@ -64,14 +64,18 @@ bool isJsonSpace(char c) {
 // its UTF-8 with the whole line); any other is unescaped by simdjson.
 bool readText(value v, bool lineHasEscapes, std::string_view& out) {
     if (!lineHasEscapes) {
-        // The string with its quotes, and the spaces up to the next token.
+        // The string with its quotes, and the spaces up to the next token; then the string is
+        // taken as simdjson takes one, which checks and moves past it as unescaping it would.
         std::string_view token = v.raw_json_token();
+        simdjson::ondemand::raw_json_string raw;
+        if (v.get_raw_json_string().get(raw) != simdjson::SUCCESS)
+            return false;
         while (!token.empty() && isJsonSpace(token.back()))
             token.remove_suffix(1);
-        if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
-            out = token.substr(1, token.size() - 2);
-            return out.size() <= kMaxText;
-        }
+        if (token.size() < 2 || token.front() != '"' || token.back() != '"')
+            return false;
+        out = token.substr(1, token.size() - 2);
+        return out.size() <= kMaxText;
     }
     if (v.get_string().get(out) != simdjson::SUCCESS)
         return false;
@@ -274,8 +278,12 @@ Name rawNameOf(const char* key) {
 } // namespace
 
 bool parseAttemptKey(std::string_view hex, AttemptKey& key) {
-    return hex.size() == 32 &&
-           hexValue(hex.substr(0, 16), key.high) & hexValue(hex.substr(16, 16), key.low);
+    if (hex.size() != 32)
+        return false;
+    // Both halves read, whatever the first gives: no branch between them.
+    const bool high = hexValue(hex.substr(0, 16), key.high);
+    const bool low = hexValue(hex.substr(16, 16), key.low);
+    return high && low;
 }
 
 struct RecordLineParser::Impl {
@@ -325,6 +333,9 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
     std::string_view type;
     fields.order.clear();
     fields.correctCount = -2; // not seen yet
+    // The texts of the line before point into its bytes, which may be gone.
+    fields.attempt = fields.timeText = fields.host = fields.user = fields.learner = {};
+    fields.group = fields.file = fields.title = fields.sha256 = fields.key = fields.clock = {};
     for (auto field : object) {
         simdjson::ondemand::raw_json_string rawKey;
         if (field.key().get(rawKey) != simdjson::SUCCESS)
@@ -466,7 +477,7 @@ LineVerdict RecordLineParser::parse(std::string_view line, size_t capacity, Reco
         return LineVerdict::Invalid;
     if (version > kRecordVersion)
         return LineVerdict::Newer;
-    if (bad || !parseAttemptKey(fields.attempt, fields.attemptKey))
+    if (bad || !(seen & fAttempt) || !parseAttemptKey(fields.attempt, fields.attemptKey))
         return LineVerdict::Invalid;
 
     unsigned needed = 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target of the sanitizer build for a number of seconds on a copy of its corpus.
-# Usage: scripts/fuzz.sh [TARGET] [SECONDS]   (TARGET: parser, bmp, ico, wmf, emf; default
+# Usage: scripts/fuzz.sh [TARGET] [SECONDS]   (TARGET: parser, journal, bmp, ico, wmf, emf; default
 # parser, 60 s; a lone number is the seconds of the parser, as before).
 # With FUZZ_MERGE=1 the inputs that add coverage are merged back into fuzz/corpus/TARGET.
 # A crash fails the script; its input is kept in build-sanitize/fuzz-artifacts/TARGET/.

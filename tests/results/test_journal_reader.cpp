@@ -124,6 +124,8 @@ private slots:
         QTest::newRow("a key and a text written with escapes")
             << QByteArray(good).replace("\"v\"", "\"\\u0076\"").replace("answer", "\\u0061nswer")
             << ok;
+        QTest::newRow("a text followed by a colon")
+            << QByteArray(good).replace("\"answer\"", "\"answer\":9") << torn;
         QTest::newRow("two records on one line") << good + good << torn;
         QTest::newRow("garbage after the record") << good + " x" << torn;
         QTest::newRow("bad UTF-8") << QByteArray("{\"v\":1,\"type\":\"\xff\"}") << torn;
