@@ -19,6 +19,7 @@ import desktop  # noqa: E402
 from test_atspi_keys import descendants, fresh, frame, press_on_dialog  # noqa: E402
 
 import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 A11Y = dict(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
 MENU = "Проверка знаний"
@@ -46,9 +47,22 @@ def press(accessible):
 
 
 def showing(app, role, name=None):
-    """The application's showing top-level windows of this role (and name)."""
-    return [w for w in fresh(app) if w is not None and w.getRole() == role and
-            (name is None or w.name == name) and w.getState().contains(pyatspi.STATE_SHOWING)]
+    """The application's showing top-level windows of this role (and name). A window that goes
+    while it is looked at (the box that a press has just closed) is none of them: the bus then
+    answers that it knows no such object."""
+    try:
+        windows = list(fresh(app))
+    except GLib.Error:
+        return []
+    found = []
+    for w in windows:
+        try:
+            if w is not None and w.getRole() == role and (name is None or w.name == name) and \
+                    w.getState().contains(pyatspi.STATE_SHOWING):
+                found.append(w)
+        except GLib.Error:
+            pass
+    return found
 
 
 def names(window, role):
