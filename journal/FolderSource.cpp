@@ -95,6 +95,8 @@ bool FolderSource::readNew(LineSink& sink, UnfinishedLines unfinished, QString& 
     // The files are read in pieces, by the sink's threads; a few hundred files at a time, so
     // that a folder of thousands never holds more files open than the system allows.
     auto pieces = std::make_unique<FolderPieces>(unfinished);
+    // By the pieces' numbers of their files: where each file's next offset goes, none for a
+    // file that is only spoken of.
     std::vector<FileState*> planned;
     auto readPlanned = [&] {
         sink.pieces(*pieces);
