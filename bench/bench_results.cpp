@@ -88,7 +88,7 @@ std::uint64_t journalBytes(const QString& folder) {
 int plain(const QString& folder) {
     QElapsedTimer timer;
     timer.start();
-    std::vector<char> buffer(journal::FolderSource::kChunkBytes);
+    std::vector<char> buffer(journal::FolderPieces::kPieceBytes);
     std::uint64_t lines = 0, sum = 0;
     QStringList names = QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
     for (const QString& name : names) {

@@ -32,8 +32,6 @@ public:
     bool readNew(LineSink& sink, UnfinishedLines unfinished, QString& error) override;
     void watch() override;
 
-    // The bytes of a file that one thread reads and parses at a time (FolderPieces).
-    static constexpr size_t kChunkBytes = FolderPieces::kPieceBytes;
     // The files held open at once while they are read.
     static constexpr size_t kFilesAtOnce = 256;
 

@@ -135,7 +135,7 @@ bool hexValue(std::string_view hex, std::uint64_t& value) {
     return bad == 0;
 }
 
-// The field a key names, told apart by its length and first letter before it is compared.
+// The field a key names, told apart by its first letter before it is compared.
 enum class Name {
     Other,
     N_v,
@@ -163,70 +163,15 @@ enum class Name {
     N_order
 };
 
-Name nameOf(std::string_view key) {
-    auto is = [&](std::string_view name, Name id) { return key == name ? id : Name::Other; };
-    if (key.empty())
-        return Name::Other;
-    switch (key.size() * 256 + static_cast<unsigned char>(key[0])) {
-    case 1 * 256 + 'v':
-        return is("v", Name::N_v);
-    case 3 * 256 + 'k':
-        return is("key", Name::N_key);
-    case 4 * 256 + 'f':
-        return is("file", Name::N_file);
-    case 4 * 256 + 'h':
-        return is("host", Name::N_host);
-    case 4 * 256 + 't':
-        if (key == "type")
-            return Name::N_type;
-        return is("time", Name::N_time);
-    case 4 * 256 + 'u':
-        return is("user", Name::N_user);
-    case 5 * 256 + 'c':
-        if (key == "class")
-            return Name::N_class;
-        if (key == "clock")
-            return Name::N_clock;
-        return is("count", Name::N_count);
-    case 5 * 256 + 'g':
-        return is("grade", Name::N_grade);
-    case 5 * 256 + 'o':
-        return is("order", Name::N_order);
-    case 5 * 256 + 'r':
-        return is("right", Name::N_right);
-    case 5 * 256 + 't':
-        return is("title", Name::N_title);
-    case 6 * 256 + 'c':
-        return is("chosen", Name::N_chosen);
-    case 6 * 256 + 's':
-        return is("sha256", Name::N_sha256);
-    case 7 * 256 + 'a':
-        return is("attempt", Name::N_attempt);
-    case 7 * 256 + 'c':
-        return is("correct", Name::N_correct);
-    case 7 * 256 + 'l':
-        return is("learner", Name::N_learner);
-    case 7 * 256 + 'p':
-        return is("percent", Name::N_percent);
-    case 7 * 256 + 's':
-        return is("seconds", Name::N_seconds);
-    case 8 * 256 + 'p':
-        return is("position", Name::N_position);
-    case 8 * 256 + 'q':
-        return is("question", Name::N_question);
-    default:
-        return Name::Other;
-    }
-}
-
 template <size_t N> bool rawKeyIs(const char* key, const char (&name)[N]) {
     return std::memcmp(key, name, N - 1) == 0 && key[N - 1] == '"';
 }
 
 // The field that a key names when the key, as it stands in the line, is one of ours without an
 // escape: its bytes are then the name and the closing quote. Other for any other key, which is
-// then unescaped and named by nameOf(). The bytes compared are within the line's padding.
-Name rawNameOf(const char* key) {
+// then unescaped and named by nameOf(). The bytes compared are within the line's padding. It
+// is inlined into the loop over a line's keys, where a call would cost more than the compares.
+[[gnu::always_inline]] inline Name rawNameOf(const char* key) {
     switch (key[0]) {
     case 'v':
         return rawKeyIs(key, "v") ? Name::N_v : Name::Other;
@@ -273,6 +218,16 @@ Name rawNameOf(const char* key) {
     default:
         return Name::Other;
     }
+}
+
+// The field that an unescaped key names: looked at as the same bytes would be in a line.
+Name nameOf(std::string_view key) {
+    if (key.size() > 8)
+        return Name::Other;
+    char quoted[10] = {};
+    std::memcpy(quoted, key.data(), key.size());
+    quoted[key.size()] = '"';
+    return rawNameOf(quoted);
 }
 
 } // namespace

@@ -12,9 +12,10 @@
 #define FUSE_USE_VERSION 35
 #include <fuse_lowlevel.h>
 
+#include "FuseServer.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -127,16 +128,5 @@ int main(int argc, char** argv) {
     operations.readdir = readFolder;
     operations.open = openFile;
     operations.read = readFile;
-    char program[] = "badreadfs";
-    char* fuseArgv[] = {program, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(1, fuseArgv);
-    fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, nullptr);
-    if (!session || fuse_session_mount(session, argv[1]) != 0)
-        return 1;
-    std::puts("mounted");
-    std::fflush(stdout);
-    fuse_session_loop(session);
-    fuse_session_unmount(session);
-    fuse_session_destroy(session);
-    return 0;
+    return serveFuse(argv[1], operations);
 }

@@ -9,7 +9,8 @@
 #define FUSE_USE_VERSION 35
 #include <fuse_lowlevel.h>
 
-#include <cstdio>
+#include "FuseServer.h"
+
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,17 +46,6 @@ int main(int argc, char** argv) {
     operations.create = neverCreate;
     operations.open = neverOpen;
     operations.opendir = neverOpen;
-    char program[] = "hangfs";
-    char* fuseArgv[] = {program, nullptr};
-    fuse_args args = FUSE_ARGS_INIT(1, fuseArgv);
-    fuse_session* session = fuse_session_new(&args, &operations, sizeof operations, nullptr);
-    if (!session || fuse_session_mount(session, argv[1]) != 0)
-        return 1;
-    std::puts("mounted");
-    std::fflush(stdout);
     // One thread: a request taken and never answered holds up nothing but its caller.
-    fuse_session_loop(session);
-    fuse_session_unmount(session);
-    fuse_session_destroy(session);
-    return 0;
+    return serveFuse(argv[1], operations);
 }

@@ -17,7 +17,7 @@ private slots:
     void aReadErrorStopsTheFileWhereItFailed() {
         // Lines of a hundred bytes over three and a half of the stretches that one thread
         // reads; the disk has a bad place in the third, and reads again after it.
-        constexpr qint64 stretch = qint64(FolderSource::kChunkBytes);
+        constexpr qint64 stretch = qint64(FolderPieces::kPieceBytes);
         constexpr qint64 size = 3 * stretch + stretch / 2, failAt = 2 * stretch + 1000;
         QTemporaryDir dir;
         const QString mount = dir.filePath(QStringLiteral("journal"));

@@ -389,7 +389,7 @@ private slots:
         QTest::addColumn<bool>("longLine");
         // Lines of a kilobyte, then one whose end is shift bytes from where the first stretch
         // of the file that one thread reads ends, then enough lines for a few stretches more.
-        const size_t stretch = FolderSource::kChunkBytes;
+        const size_t stretch = FolderPieces::kPieceBytes;
         auto line = [](size_t length, char fill) {
             return QByteArray(qsizetype(length - 1), fill) + '\n';
         };
@@ -538,7 +538,7 @@ private slots:
         QFile file(dir.filePath(QStringLiteral("pc1-u.jsonl")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const qsizetype lines = file.readAll().count('\n');
-        QVERIFY(file.size() > qint64(FolderSource::kChunkBytes));
+        QVERIFY(file.size() > qint64(FolderPieces::kPieceBytes));
         QCOMPARE(many.warnings()[0].text(),
                  QStringLiteral("pc1-u.jsonl, строка %1: строка оборвана или испорчена, пропущена")
                      .arg(lines));
